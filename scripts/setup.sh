@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running, testing and benchmarking Tessivo needs.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git python3 python3-numpy
+  libsdl2-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  nlohmann-json3-dev libspdlog-dev libcli11-dev libcurl4-openssl-dev libstb-dev libgtk-3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-jetbrains-mono fonts-dejavu-core fonttools
+  python3-pil xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,92 @@
+#pragma once
+// The kiosk's command vocabulary. Keys and screens produce actions; only
+// apply_action changes state or settings.
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "config/config.h"
+
+namespace tessivo {
+
+namespace actions {
+struct TagScanned { std::string tag; bool operator==(const TagScanned&) const = default; };
+struct AdminTrigger { bool operator==(const AdminTrigger&) const = default; };
+struct ExitAdmin { bool operator==(const ExitAdmin&) const = default; };
+struct Previous { bool operator==(const Previous&) const = default; };
+struct Next { bool operator==(const Next&) const = default; };
+struct SwitchScreen { bool operator==(const SwitchScreen&) const = default; };
+struct DeleteSelected { bool operator==(const DeleteSelected&) const = default; };
+struct OpenHighlightedTab { bool operator==(const OpenHighlightedTab&) const = default; };
+struct FocusTabBar { bool operator==(const FocusTabBar&) const = default; };
+struct SetVideoDirectory { std::string path; bool operator==(const SetVideoDirectory&) const = default; };
+struct SetLogoPath { std::string path; bool operator==(const SetLogoPath&) const = default; };
+struct SetLogoDisplayMode { LogoDisplayMode mode; bool operator==(const SetLogoDisplayMode&) const = default; };
+struct SetLogoOpacity { float opacity; bool operator==(const SetLogoOpacity&) const = default; };
+struct SetScaleMode { ScaleMode mode; bool operator==(const SetScaleMode&) const = default; };
+struct SetEndBehavior { EndBehavior behavior; bool operator==(const SetEndBehavior&) const = default; };
+struct SetPlaybackCooldown { uint64_t ms; bool operator==(const SetPlaybackCooldown&) const = default; };
+struct SetMockMode { bool on; bool operator==(const SetMockMode&) const = default; };
+struct SetFullscreen { bool on; bool operator==(const SetFullscreen&) const = default; };
+struct SetAdminCodeEnabled { bool on; bool operator==(const SetAdminCodeEnabled&) const = default; };
+struct MoveVideoUp { std::string name; bool operator==(const MoveVideoUp&) const = default; };
+struct MoveVideoDown { std::string name; bool operator==(const MoveVideoDown&) const = default; };
+struct ClearVideoOrder { bool operator==(const ClearVideoOrder&) const = default; };
+struct SetLoopPlaylist { bool on; bool operator==(const SetLoopPlaylist&) const = default; };
+struct SetFadeDuration { uint64_t ms; bool operator==(const SetFadeDuration&) const = default; };
+struct RowUp { bool operator==(const RowUp&) const = default; };
+struct RowDown { bool operator==(const RowDown&) const = default; };
+struct Left { bool operator==(const Left&) const = default; };
+struct Right { bool operator==(const Right&) const = default; };
+struct Activate { bool operator==(const Activate&) const = default; };
+}  // namespace actions
+
+using ActionVariant = std::variant<
+    actions::TagScanned, actions::AdminTrigger, actions::ExitAdmin, actions::Previous, actions::Next,
+    actions::SwitchScreen, actions::DeleteSelected, actions::OpenHighlightedTab, actions::FocusTabBar,
+    actions::SetVideoDirectory, actions::SetLogoPath, actions::SetLogoDisplayMode, actions::SetLogoOpacity,
+    actions::SetScaleMode, actions::SetEndBehavior, actions::SetPlaybackCooldown, actions::SetMockMode,
+    actions::SetFullscreen, actions::SetAdminCodeEnabled, actions::MoveVideoUp, actions::MoveVideoDown,
+    actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
+    actions::RowDown, actions::Left, actions::Right, actions::Activate>;
+
+// `Action::TagScanned{"0004567890"}` reads as in the design notes.
+struct Action : ActionVariant {
+    using ActionVariant::ActionVariant;
+    using TagScanned = actions::TagScanned;
+    using AdminTrigger = actions::AdminTrigger;
+    using ExitAdmin = actions::ExitAdmin;
+    using Previous = actions::Previous;
+    using Next = actions::Next;
+    using SwitchScreen = actions::SwitchScreen;
+    using DeleteSelected = actions::DeleteSelected;
+    using OpenHighlightedTab = actions::OpenHighlightedTab;
+    using FocusTabBar = actions::FocusTabBar;
+    using SetVideoDirectory = actions::SetVideoDirectory;
+    using SetLogoPath = actions::SetLogoPath;
+    using SetLogoDisplayMode = actions::SetLogoDisplayMode;
+    using SetLogoOpacity = actions::SetLogoOpacity;
+    using SetScaleMode = actions::SetScaleMode;
+    using SetEndBehavior = actions::SetEndBehavior;
+    using SetPlaybackCooldown = actions::SetPlaybackCooldown;
+    using SetMockMode = actions::SetMockMode;
+    using SetFullscreen = actions::SetFullscreen;
+    using SetAdminCodeEnabled = actions::SetAdminCodeEnabled;
+    using MoveVideoUp = actions::MoveVideoUp;
+    using MoveVideoDown = actions::MoveVideoDown;
+    using ClearVideoOrder = actions::ClearVideoOrder;
+    using SetLoopPlaylist = actions::SetLoopPlaylist;
+    using SetFadeDuration = actions::SetFadeDuration;
+    using RowUp = actions::RowUp;
+    using RowDown = actions::RowDown;
+    using Left = actions::Left;
+    using Right = actions::Right;
+    using Activate = actions::Activate;
+};
+
+static_assert(std::variant_size_v<ActionVariant> == 29);
+
+using Actions = std::vector<Action>;
+
+}  // namespace tessivo

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/admin_state.h"
+#include "common/clock.h"
+
+namespace tessivo {
+
+struct Fade {
+    Instant start;
+    uint64_t duration = 0;  // ms, copied from fade_duration_ms when the fade began
+    bool to_black = false;
+};
+
+struct PlayingState {
+    std::string video_path;
+    std::string tag;  // empty when play-next started the video
+    Instant started;
+    std::optional<Fade> fade;
+};
+
+struct IdleState {};
+
+using AppState = std::variant<IdleState, PlayingState, AdminState>;
+
+inline bool is_idle(const AppState& s) { return std::holds_alternative<IdleState>(s); }
+inline bool is_playing(const AppState& s) { return std::holds_alternative<PlayingState>(s); }
+inline bool is_admin(const AppState& s) { return std::holds_alternative<AdminState>(s); }
+
+}  // namespace tessivo

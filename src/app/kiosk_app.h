@@ -1,0 +1,33 @@
+#pragma once
+// The application record: everything the kiosk knows, owned by the window shell
+// from start-up until the window closes. UI thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/idle_screen_state.h"
+#include "common/clock.h"
+#include "config/config.h"
+#include "config/tag_mapping_store.h"
+#include "input/tag_reader.h"
+#include "player/video_player.h"
+#include "version/update_channel.h"
+
+namespace tessivo {
+
+struct KioskApp {
+    Config config;
+    std::string config_path;
+    VideoPlayer player;
+    IdleScreenState idle_screen;
+    std::shared_ptr<UpdateChannel> update_receiver;
+    std::optional<UpdateCheckOutcome> update_outcome;
+    TagReader tag_reader;
+    AppState state = IdleState{};
+    std::shared_ptr<TagMappingStore> mapping_store;
+    bool key_logging = false;
+    NowFn now = steady_now;  // tests replace it
+};
+
+}  // namespace tessivo

@@ -1,0 +1,21 @@
+#pragma once
+#include <chrono>
+#include <functional>
+
+namespace tessivo {
+
+using SteadyClock = std::chrono::steady_clock;
+using Instant = SteadyClock::time_point;
+using Millis = std::chrono::milliseconds;
+
+// Time is a parameter: anything that measures intervals takes a clock so
+// tests can drive it.
+using NowFn = std::function<Instant()>;
+inline Instant steady_now() { return SteadyClock::now(); }
+
+// Elapsed time from `from` to `to`; a clock that went backwards counts as zero.
+inline SteadyClock::duration saturating_elapsed(Instant from, Instant to) {
+    return to > from ? to - from : SteadyClock::duration::zero();
+}
+
+}  // namespace tessivo

@@ -1,0 +1,16 @@
+#pragma once
+// One process-wide logger on standard error with four targets. The level filter
+// comes from SPDLOG_LEVEL (default info), e.g. SPDLOG_LEVEL=debug or
+// SPDLOG_LEVEL=info,tessivo::player=debug.
+#include <spdlog/spdlog.h>
+
+namespace tessivo::logs {
+
+void init();  // idempotent; safe to call from tests
+
+spdlog::logger& core();     // "tessivo"
+spdlog::logger& player();   // "tessivo::player"
+spdlog::logger& ui();       // "tessivo::ui"
+spdlog::logger& version();  // "tessivo::version"
+
+}  // namespace tessivo::logs

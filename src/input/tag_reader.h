@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/clock.h"
+#include "input/key.h"
+
+namespace tessivo {
+
+inline constexpr size_t TAG_LENGTH = 10;
+inline constexpr int64_t DUPLICATE_WINDOW_SECS = 2;
+
+struct TagEvent {
+    struct Tag { std::string id; };
+    struct AdminTrigger {};
+    std::variant<Tag, AdminTrigger> v;
+};
+
+// Turns key presses into ten-digit tag ids (a reader's fast burst + Enter),
+// drops a tag repeated within two seconds and recognises Ctrl+Shift+A.
+class TagReader {
+public:
+    TagReader(uint64_t timeout_ms, bool mock);
+
+    // `at` is when the key was pressed; gaps and the duplicate window are
+    // measured between these instants.
+    std::vector<TagEvent> on_key(Key key, bool ctrl, bool shift, Instant at);
+
+    // Leaving admin mode: drop partial input, keep the duplicate memory.
+    void clear_buffer();
+
+    bool mock() const { return mock_; }
+    const std::string& buffer() const { return buffer_; }
+
+private:
+    std::string buffer_;
+    SteadyClock::duration timeout_;
+    std::optional<Instant> last_key_at_;
+    std::optional<std::string> last_tag_;
+    std::optional<Instant> last_tag_at_;
+    bool mock_;
+};
+
+}  // namespace tessivo

@@ -1,0 +1,1 @@
+// window shell: see window_shell.h

@@ -1,0 +1,33 @@
+#pragma once
+// The program's one audio output device, opened by the platform layer (SDL2:
+// 44100 Hz, stereo, 32-bit float). The player installs a mixer that the
+// device's own thread calls for every buffer; it must not block or allocate.
+#include <functional>
+
+namespace tessivo {
+
+struct AudioSpec {
+    int sample_rate = 44100;
+    int channels = 2;  // interleaved float32
+};
+
+class AudioSink {
+public:
+    // Fills `frames` interleaved frames at `out`. Called on the audio thread.
+    using Mixer = std::function<void(float* out, int frames)>;
+
+    virtual ~AudioSink() = default;
+    virtual AudioSpec spec() const = 0;
+    // Swaps the mixer while holding the device lock; an empty one plays silence.
+    virtual void set_mixer(Mixer mixer) = 0;
+    virtual void resume() = 0;
+    virtual void pause() = 0;
+    // Seconds of audio the device holds beyond what the last callback was given.
+    virtual double buffered_seconds() const = 0;
+    // The device went away (display switched off, sink removed).
+    virtual bool lost() const = 0;
+    // Opens the default device again after a loss; false if that failed.
+    virtual bool reopen() = 0;
+};
+
+}  // namespace tessivo

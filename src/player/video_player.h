@@ -1,0 +1,85 @@
+#pragma once
+// The kiosk's single playback slot: the audio output and at most one open video.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/result.h"
+#include "player/audio_sink.h"
+
+namespace tessivo {
+
+enum class ViewState : uint8_t { Stopped, EndOfStream, Seeking, SeekFinished, Paused, Playing, Restarting };
+
+// A decoded picture, converted to RGBA on the decoder side.
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
+    double pts = 0.0;           // seconds from the start of the file
+    uint64_t serial = 0;        // increases with every frame handed out
+};
+
+class PlayerViewImpl;
+
+// One open video file: demux and decode threads, frame queue, audio mixer.
+class PlayerView {
+public:
+    // Opens (not started: state Stopped) with looping on. Fails on an
+    // unreadable file, no video stream or an unsupported codec.
+    static Result<std::unique_ptr<PlayerView>> open(const std::string& path);
+    ~PlayerView();
+
+    // Mixes the file's best audio stream into `sink` (none: succeeds silently).
+    Status attach_audio(AudioSink& sink);
+    void start();
+    void stop();
+    // Every end of stream is reported exactly once: EndOfStream stays until
+    // per_frame_processing has run after a state() call that returned it.
+    ViewState state() const;
+    // Display size in pixels, rotation applied.
+    float width() const;
+    float height() const;
+
+    // UI thread: the newest frame due at `now`, late ones dropped; null when
+    // nothing newer than the last one returned is due.
+    std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
+    // When the next frame should be shown, so the shell can sleep until then.
+    std::optional<Instant> next_frame_due() const;
+    // Subtitle text to show at the current playback position (empty: none).
+    std::string subtitle_text() const;
+    // After each drawn frame: a seen end of stream rewinds (looping) and plays on.
+    void per_frame_processing();
+
+    explicit PlayerView(std::unique_ptr<PlayerViewImpl> impl);
+
+private:
+    std::unique_ptr<PlayerViewImpl> impl_;
+};
+
+class VideoPlayer {
+public:
+    // `audio` may be null: videos then play without sound.
+    explicit VideoPlayer(std::unique_ptr<AudioSink> audio);
+    ~VideoPlayer();
+    VideoPlayer(VideoPlayer&&) noexcept;
+    VideoPlayer& operator=(VideoPlayer&&) noexcept;
+
+    // Stops the current video first. Errors: "Video file not found: {}",
+    // "Failed to create video player for: {}", "Failed to add audio to video player".
+    Status play(const std::string& path);
+    void stop();  // logs "Stopping video playback" only when a video was loaded
+
+    PlayerView* view() { return view_.get(); }
+    const PlayerView* view() const { return view_.get(); }
+    bool has_audio() const { return audio_ != nullptr; }
+
+private:
+    std::unique_ptr<AudioSink> audio_;
+    std::unique_ptr<PlayerView> view_;
+};
+
+}  // namespace tessivo
