@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/idle_screen_state.h"
+#include "app/platform_hooks.h"
 #include "common/clock.h"
 #include "config/config.h"
 #include "config/tag_mapping_store.h"
@@ -27,6 +28,7 @@ struct KioskApp {
     AppState state = IdleState{};
     std::shared_ptr<TagMappingStore> mapping_store;
     bool key_logging = false;
+    PlatformHooks hooks;
     NowFn now = steady_now;  // tests replace it
 };
 
