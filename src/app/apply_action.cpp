@@ -1,0 +1,237 @@
+#include "app/apply_action.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/admin_navigation.h"
+#include "app/settings_keys.h"
+#include "common/logging.h"
+#include "player/video_library.h"
+
+namespace tessivo {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+bool file_exists(const std::string& path) {
+    std::error_code ec;
+    [[maybe_unused]] const auto status = std::filesystem::status(path, ec);
+    return !ec;
+}
+
+AdminState* admin_of(KioskApp& app) { return std::get_if<AdminState>(&app.state); }
+
+void on_tag_scanned(KioskApp& app, const std::string& tag) {
+    std::visit(Overloaded{
+                   [&](IdleState&) {
+                       const auto video = app.mapping_store->lookup(tag);
+                       if (!video) {
+                           logs::core().warn("Unknown tag: {}", tag);
+                           return;
+                       }
+                       const std::string path = video_path(app.config.video_directory, *video);
+                       if (!file_exists(path)) {
+                           logs::core().warn("Video file not found: {}", path);
+                           return;
+                       }
+                       logs::core().info("Tag {} -> playing {}", tag, *video);
+                       if (auto played = app.player.play(path); !played) {
+                           logs::core().error("Failed to play video: {}", played.error().message);
+                           return;
+                       }
+                       app.state = PlayingState{path, tag, app.now(), std::nullopt};
+                   },
+                   [&](PlayingState&) { logs::core().info("Tag scan ignored (video playing)"); },
+                   [&](AdminState& admin) {
+                       if (admin.selected_video >= admin.videos.size()) return;
+                       const std::string& video = admin.videos[admin.selected_video];
+                       logs::core().info("Mapping tag {} to {}", tag, video);
+                       if (auto saved = app.mapping_store->assign(tag, video); !saved) {
+                           logs::core().error("Failed to save mapping: {}", saved.error().message);
+                           admin.message = "ERROR: Failed to save mapping";
+                       } else {
+                           admin.message = "SUCCESS: " + tag + " -> " + video;
+                       }
+                       admin.scanned_tag = tag;
+                   },
+               },
+               app.state);
+}
+
+void on_delete_selected(KioskApp& app) {
+    AdminState* admin = admin_of(app);
+    if (!admin) return;
+    const auto pair = take_selected_mapping(*admin);
+    if (!pair) return;
+    const std::string& tag = pair->first;
+    if (auto removed = app.mapping_store->remove(tag); !removed) {
+        logs::core().error("Failed to delete mapping: {}", removed.error().message);
+        admin->message = "ERROR: " + removed.error().message;
+    } else {
+        logs::core().info("Deleted mapping for tag: {}", tag);
+        admin->message = "DELETED: Tag " + tag;
+    }
+}
+
+void on_set_video_directory(KioskApp& app, const std::string& path) {
+    logs::core().info("Setting video directory to: {}", path);
+    app.config.video_directory = path;
+    save_config(app);
+    if (AdminState* admin = admin_of(app)) {
+        auto listed = list_videos(path);
+        if (listed) {
+            admin->videos = std::move(listed.value());
+            admin->selected_video = 0;
+            admin->settings_message = "Video directory updated";
+        } else {
+            admin->settings_message = "Error: " + listed.error().message;
+        }
+    }
+}
+
+void on_set_logo_path(KioskApp& app, const std::string& path) {
+    logs::core().info("Setting logo path to: {}", path);
+    app.config.logo.path = path;
+    save_config(app);
+    app.idle_screen.reset_logo();
+    app.update_outcome.reset();
+    if (AdminState* admin = admin_of(app)) admin->settings_message = "Logo updated";
+}
+
+void on_move_video(KioskApp& app, const std::string& name, bool up) {
+    auto& order = app.config.playback.video_order;
+    if (order.empty()) {
+        auto listed = list_videos(app.config.video_directory);
+        if (!listed) return;
+        order = std::move(listed.value());  // filled in memory only; saved with the next change
+    }
+    const auto it = std::find(order.begin(), order.end(), name);
+    if (it == order.end()) return;
+    if (up) {
+        if (it == order.begin()) return;
+        std::iter_swap(it, it - 1);
+    } else {
+        if (it + 1 == order.end()) return;
+        std::iter_swap(it, it + 1);
+    }
+    save_config(app);
+}
+
+template <class F>
+void on_admin(KioskApp& app, F&& f) {
+    if (AdminState* admin = admin_of(app)) f(*admin);
+}
+
+template <class F>
+void on_settings(KioskApp& app, F&& f) {
+    if (AdminState* admin = admin_of(app); admin && is_settings(admin->screen)) f(app);
+}
+
+}  // namespace
+
+void save_config(KioskApp& app) {
+    if (auto saved = app.config.save(app.config_path); !saved)
+        logs::core().error("Failed to save config: {}", saved.error().message);
+}
+
+void enter_admin(KioskApp& app) {
+    logs::core().info("Entering assignment mode");
+    app.player.stop();
+    AdminState admin;
+    if (auto listed = list_videos(app.config.video_directory)) {
+        admin.videos = std::move(listed.value());
+    } else {
+        logs::core().error("Failed to list videos: {}", listed.error().message);
+    }
+    admin.mappings = app.mapping_store->snapshot();
+    sort_mappings(admin.mappings);
+    app.state = std::move(admin);
+}
+
+void apply_action(KioskApp& app, const Action& action) {
+    std::visit(
+        Overloaded{
+            [&](const Action::TagScanned& a) { on_tag_scanned(app, a.tag); },
+            [&](const Action::AdminTrigger&) {
+                if (app.config.admin_code_enabled) enter_admin(app);
+            },
+            [&](const Action::ExitAdmin&) {
+                logs::core().info("Exiting assignment mode");
+                app.state = IdleState{};
+                app.tag_reader.clear_buffer();
+            },
+            [&](const Action::Previous&) { on_admin(app, navigate_previous); },
+            [&](const Action::Next&) { on_admin(app, navigate_next); },
+            [&](const Action::SwitchScreen&) { on_admin(app, switch_screen); },
+            [&](const Action::DeleteSelected&) { on_delete_selected(app); },
+            [&](const Action::OpenHighlightedTab&) { on_admin(app, open_highlighted_tab); },
+            [&](const Action::FocusTabBar&) { on_admin(app, focus_tab_bar); },
+            [&](const Action::SetVideoDirectory& a) { on_set_video_directory(app, a.path); },
+            [&](const Action::SetLogoPath& a) { on_set_logo_path(app, a.path); },
+            [&](const Action::SetLogoDisplayMode& a) {
+                logs::core().info("Setting logo display mode to: {}", label(a.mode));
+                app.config.logo.display_mode = a.mode;
+                save_config(app);
+            },
+            [&](const Action::SetLogoOpacity& a) {
+                app.config.logo.opacity = std::clamp(a.opacity, 0.0f, 1.0f);
+                save_config(app);
+            },
+            [&](const Action::SetScaleMode& a) {
+                app.config.playback.scale_mode = a.mode;
+                save_config(app);
+            },
+            [&](const Action::SetEndBehavior& a) {
+                app.config.playback.end_behavior = a.behavior;
+                save_config(app);
+            },
+            [&](const Action::SetPlaybackCooldown& a) {
+                app.config.playback_cooldown_ms = a.ms;
+                save_config(app);
+            },
+            [&](const Action::SetMockMode& a) {
+                app.config.mock_mode = a.on;
+                app.key_logging = a.on;
+                app.tag_reader = TagReader(app.config.input_timeout_ms, a.on);
+                save_config(app);
+            },
+            [&](const Action::SetFullscreen& a) {
+                app.config.fullscreen = a.on;
+                save_config(app);
+            },
+            [&](const Action::SetAdminCodeEnabled& a) {
+                app.config.admin_code_enabled = a.on;
+                save_config(app);
+            },
+            [&](const Action::MoveVideoUp& a) { on_move_video(app, a.name, true); },
+            [&](const Action::MoveVideoDown& a) { on_move_video(app, a.name, false); },
+            [&](const Action::ClearVideoOrder&) {
+                app.config.playback.video_order.clear();
+                save_config(app);
+            },
+            [&](const Action::SetLoopPlaylist& a) {
+                app.config.playback.loop_playlist = a.on;
+                save_config(app);
+            },
+            [&](const Action::SetFadeDuration& a) {
+                app.config.playback.fade_duration_ms = a.ms;
+                save_config(app);
+            },
+            [&](const Action::RowUp&) { on_admin(app, row_up); },
+            [&](const Action::RowDown&) { on_settings(app, settings_row_down); },
+            [&](const Action::Left&) { on_settings(app, settings_left); },
+            [&](const Action::Right&) { on_settings(app, settings_right); },
+            [&](const Action::Activate&) { on_settings(app, settings_activate); },
+        },
+        static_cast<const ActionVariant&>(action));
+}
+
+void apply_actions(KioskApp& app, const Actions& list) {
+    for (const Action& a : list) apply_action(app, a);
+}
+
+}  // namespace tessivo

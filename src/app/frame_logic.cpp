@@ -1,0 +1,72 @@
+#include "app/frame_logic.h"
+
+#include <algorithm>
+
+#include "app/admin_navigation.h"
+#include "app/apply_action.h"
+#include "common/logging.h"
+
+namespace tessivo {
+namespace {
+
+bool contains(const KeyPresses& keys, Key k) {
+    return std::any_of(keys.begin(), keys.end(), [k](const KeyPress& p) { return p.key == k; });
+}
+
+void feed_tag_reader(KioskApp& app, const KeyPress& key, Actions& out) {
+    for (TagEvent& event : app.tag_reader.on_key(key.key, key.ctrl, key.shift, key.at)) {
+        if (auto* tag = std::get_if<TagEvent::Tag>(&event.v)) {
+            logs::core().info("RFID Tag detected: {}", tag->id);
+            out.push_back(Action::TagScanned{std::move(tag->id)});
+        } else {
+            logs::core().info("Admin trigger detected (Ctrl+Shift+A)");
+            out.push_back(Action::AdminTrigger{});
+        }
+    }
+}
+
+}  // namespace
+
+bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
+    end_of_video_step(app);
+
+    if (app.update_receiver) {
+        if (auto outcome = app.update_receiver->try_receive()) app.update_outcome = std::move(*outcome);
+    }
+
+    Actions actions;
+    bool quit = false;
+    const bool ctrl_q = std::any_of(keys.begin(), keys.end(),
+                                    [](const KeyPress& p) { return p.key == Key::Q && p.ctrl; });
+    if (ctrl_q) {
+        logs::core().info("Ctrl+Q pressed, quitting...");
+        quit = true;
+    } else {
+        bool handle_keys = true;
+        if (contains(keys, Key::Escape)) {
+            if (const auto* admin = std::get_if<AdminState>(&app.state)) {
+                actions = escape_response(*admin);
+                handle_keys = false;
+            } else if (is_idle(app.state)) {
+                logs::core().info("ESC pressed in idle mode, quitting...");
+                quit = true;
+                handle_keys = false;
+            }
+        }
+        if (handle_keys) {
+            for (const KeyPress& key : keys) {
+                if (app.key_logging && logs::core().should_log(spdlog::level::info))
+                    logs::core().info("Key pressed: {}", key.name);
+                if (const auto* admin = std::get_if<AdminState>(&app.state)) {
+                    Actions nav = translate_admin_key(*admin, key);
+                    actions.insert(actions.end(), nav.begin(), nav.end());
+                }
+                feed_tag_reader(app, key, actions);
+            }
+        }
+    }
+    apply_actions(app, actions);
+    return quit;
+}
+
+}  // namespace tessivo
