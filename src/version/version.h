@@ -12,7 +12,12 @@ namespace tessivo {
 inline constexpr std::string_view CURRENT_VERSION = "1.0.5";
 
 using VersionTriple = std::array<uint32_t, 3>;
+// Major, minor, patch from a dotted text; pieces that are not plain unsigned
+// 32-bit numbers are skipped and missing numbers are 0.
 VersionTriple parse_version(std::string_view text);
+
+// Only a strictly greater version counts as newer.
+bool is_newer_version(std::string_view latest, std::string_view current);
 
 struct UpdateInfo {
     std::string latest_version;  // leading "v"s removed

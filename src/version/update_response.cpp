@@ -1,0 +1,23 @@
+#include "version/update_response.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tessivo {
+
+Result<UpdateResponse> parse_update_response(std::string_view body) {
+    try {
+        // The strict parse rejects anything but whitespace after the object.
+        const auto json = nlohmann::json::parse(body);
+        UpdateResponse response;
+        response.version = json.at("version").get<std::string>();
+        response.download_url = json.at("download_url").get<std::string>();
+        if (const auto it = json.find("min_version"); it != json.end() && !it->is_null()) {
+            response.min_version = it->get<std::string>();
+        }
+        return response;
+    } catch (const nlohmann::json::exception& e) {
+        return Error::make(e.what());
+    }
+}
+
+}  // namespace tessivo
