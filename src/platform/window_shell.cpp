@@ -1,1 +1,164 @@
-// window shell: see window_shell.h
+#include "platform/window_shell.h"
+
+#include <SDL2/SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "common/logging.h"
+#include "platform/draw_signature.h"
+#include "platform/sdl_keys.h"
+#include "platform/x11_key_time.h"
+
+namespace tessivo {
+namespace {
+
+// Vsync does not pace the loop on every machine (not under Xvfb): tick ourselves.
+constexpr auto TICK = std::chrono::microseconds(1'000'000 / 60);
+
+Error sdl_error(const std::string& what) { return Error::make(what + ": " + SDL_GetError()); }
+
+struct SdlVideo {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    ~SdlVideo() {
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+struct ImGuiSession {
+    bool sdl = false, gl = false;
+    ImGuiSession() {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // nothing of the window is persisted
+        io.LogFilename = nullptr;
+    }
+    ~ImGuiSession() {
+        if (gl) ImGui_ImplOpenGL3_Shutdown();
+        if (sdl) ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+};
+
+// X server stamp of the raw key event that precedes SDL's own key event.
+struct PendingKeyTime {
+    bool set = false;
+    uint32_t x_time_ms = 0;
+};
+
+Instant press_time_of(const PendingKeyTime& pending, const SDL_KeyboardEvent& key, Instant now) {
+    if (pending.set) return press_instant_from_x_time(pending.x_time_ms, now);
+    // No window-system stamp: fall back to when SDL read the event.
+    const uint32_t age = SDL_GetTicks() - key.timestamp;
+    return age < 60'000 ? now - std::chrono::milliseconds(age) : now;
+}
+
+}  // namespace
+
+Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("Failed to initialise video");
+    SdlVideo video;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    if (!options.decorated) flags |= SDL_WINDOW_BORDERLESS;
+    video.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags);
+    if (!video.window) return sdl_error("Failed to create window");
+    video.gl = SDL_GL_CreateContext(video.window);
+    if (!video.gl) return sdl_error("Failed to create OpenGL context");
+    SDL_GL_MakeCurrent(video.window, video.gl);
+    SDL_GL_SetSwapInterval(1);  // where the driver supports it; the loop paces itself anyway
+
+    ImGuiSession imgui;
+    imgui.sdl = ImGui_ImplSDL2_InitForOpenGL(video.window, video.gl);
+    imgui.gl = ImGui_ImplOpenGL3_Init("#version 130");
+    if (!imgui.sdl || !imgui.gl) return Error::make("Failed to initialise the GUI renderer");
+    enable_window_system_events();
+
+    if (callbacks.create) {
+        if (auto created = callbacks.create(); !created) return created;
+    }
+
+    bool running = true;
+    bool first = true;
+    uint64_t shown_signature = 0;
+    Instant next_tick = steady_now();
+    std::optional<Instant> wake_at;
+    KeyPresses keys;
+    PendingKeyTime pending_time;
+
+    while (running) {
+        // Sleep until the next tick, something due, or input.
+        Instant deadline = next_tick;
+        if (wake_at) deadline = std::min(deadline, *wake_at);
+        SDL_Event event;
+        bool have_event = false;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_now()).count();
+        if (wait > 0) have_event = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
+        else have_event = SDL_PollEvent(&event) == 1;
+
+        keys.clear();
+        const Instant now = steady_now();
+        while (have_event) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            switch (event.type) {
+                case SDL_QUIT: running = false; break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                    break;
+                case SDL_SYSWMEVENT:
+                    if (auto t = x11_key_press_time(event)) pending_time = {true, *t};
+                    break;
+                case SDL_KEYDOWN:
+                    keys.push_back(to_key_press(event.key, press_time_of(pending_time, event.key, now)));
+                    pending_time = {};
+                    break;
+                default: break;
+            }
+            have_event = SDL_PollEvent(&event) == 1;
+        }
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const FrameOutcome outcome = callbacks.frame(keys);
+        ImGui::Render();
+        if (outcome.quit) running = false;
+        wake_at = outcome.wake_at;
+        next_tick = std::max(next_tick + TICK, now);
+
+        ImDrawData* data = ImGui::GetDrawData();
+        const uint64_t signature = draw_signature(*data);
+        if (first || outcome.picture_changed || signature != shown_signature) {
+            const ImGuiIO& io = ImGui::GetIO();
+            glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                       static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(data);
+            SDL_GL_SwapWindow(video.window);
+            shown_signature = signature;
+            first = false;
+        }
+    }
+    if (callbacks.destroy) callbacks.destroy();
+    return {};
+}
+
+}  // namespace tessivo

@@ -1,0 +1,43 @@
+#pragma once
+// The window: SDL2 + OpenGL 3 + Dear ImGui. It runs the frame callback at the
+// display rate (and at once when input arrives), but renders and swaps only
+// when the picture differs from the one on screen.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/clock.h"
+#include "common/result.h"
+#include "input/key.h"
+
+namespace tessivo {
+
+struct WindowOptions {
+    std::string title = "Tessivo";
+    int width = 1920;
+    int height = 1080;
+    bool fullscreen = true;
+    bool maximized = true;
+    bool decorated = false;
+};
+
+struct FrameOutcome {
+    bool quit = false;
+    bool picture_changed = false;        // e.g. a new video frame was uploaded
+    std::optional<Instant> wake_at;      // something is due before the next tick
+};
+
+struct ShellCallbacks {
+    // Once, after the GL context and the ImGui context exist.
+    std::function<Status()> create;
+    // Every frame, between ImGui::NewFrame and ImGui::Render.
+    std::function<FrameOutcome(const KeyPresses&)> frame;
+    // After the loop, while the GL context still exists.
+    std::function<void()> destroy;
+};
+
+// Returns when the window closes; an error when the shell cannot start or
+// `create` fails.
+Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks);
+
+}  // namespace tessivo

@@ -1,0 +1,16 @@
+#pragma once
+// Kept apart from the rest of the platform code: Xlib's macros (Status, None,
+// Bool, ...) collide with ordinary C++ names.
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace tessivo {
+
+// Turns on delivery of raw window-system events so key press times can be read.
+void enable_window_system_events();
+// The X server's time stamp (ms) of a raw KeyPress event, if `event` is one.
+std::optional<uint32_t> x11_key_press_time(const SDL_Event& event);
+
+}  // namespace tessivo

@@ -1,0 +1,26 @@
+#include "ui/gl_texture.h"
+
+#include <GL/gl.h>
+
+namespace tessivo {
+
+TextureRef create_rgba_texture(const uint8_t* rgba, uint32_t width, uint32_t height) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    auto* texture = new GpuTexture{id, width, height};
+    return TextureRef(texture, [](const GpuTexture* t) {
+        const auto tex = static_cast<GLuint>(t->id);
+        glDeleteTextures(1, &tex);
+        delete t;
+    });
+}
+
+}  // namespace tessivo

@@ -1,0 +1,13 @@
+#pragma once
+// RGBA textures for pictures the screens draw. UI thread only (needs the GL context).
+#include <cstdint>
+
+#include "app/idle_screen_state.h"
+
+namespace tessivo {
+
+// Linear filtering, clamped edges, no mipmaps. Released when the last
+// reference goes away.
+TextureRef create_rgba_texture(const uint8_t* rgba, uint32_t width, uint32_t height);
+
+}  // namespace tessivo

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace tessivo {
+
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;  // unmultiplied RGBA, rows from the top
+};
+
+// PNG, JPEG, GIF, BMP. Errors: "Failed to open image: {}" / "Failed to decode image: {}"
+// with the decoder's reason in the placeholder.
+Result<RgbaImage> load_image_file(const std::string& path);
+Result<RgbaImage> decode_image(std::span<const unsigned char> bytes);
+
+}  // namespace tessivo

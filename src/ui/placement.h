@@ -1,0 +1,23 @@
+#pragma once
+// Where pictures go on screen: pure geometry, no drawing.
+#include <vector>
+
+#include "config/config.h"
+
+namespace tessivo {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// The logo of lw x lh pixels in `panel` by display mode (tiled: the first tile).
+Rect logo_rect(LogoDisplayMode mode, float lw, float lh, const Rect& panel);
+// Every tile's rectangle, row by row; tiles crossing the panel's edge are
+// included whole (the caller clips). Empty when the panel has no area.
+std::vector<Rect> logo_tiles(float lw, float lh, const Rect& panel);
+// A video frame of vw x vh in `panel` by scale mode: centred horizontally,
+// top at (ah - h) / 2 when positive, else at the panel's top.
+Rect video_rect(ScaleMode mode, float vw, float vh, const Rect& panel);
+
+}  // namespace tessivo

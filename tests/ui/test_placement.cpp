@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "ui/placement.h"
+
+namespace tessivo {
+namespace {
+
+const Rect PANEL{0, 0, 1920, 1080};
+
+struct LogoCase {
+    LogoDisplayMode mode;
+    float lw, lh;
+    Rect expected;
+};
+
+TEST(LogoPlacement, ModesInAFullHdPanel) {
+    const LogoCase cases[] = {
+        {LogoDisplayMode::Centered, 200, 100, {860, 490, 200, 100}},
+        {LogoDisplayMode::Fit, 200, 100, {0, 60, 1920, 960}},
+        {LogoDisplayMode::Stretched, 200, 100, PANEL},
+        {LogoDisplayMode::Centered, 4000, 2000, {0, 60, 1920, 960}},
+        {LogoDisplayMode::Fit, 4000, 2000, {0, 60, 1920, 960}},
+        {LogoDisplayMode::Centered, 1024, 1024, {448, 28, 1024, 1024}},
+        {LogoDisplayMode::Fit, 1024, 1024, {420, 0, 1080, 1080}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(logo_rect(c.mode, c.lw, c.lh, PANEL), c.expected);
+}
+
+TEST(LogoPlacement, TilesCoverThePanelRowByRow) {
+    const auto tiles = logo_tiles(200, 100, PANEL);
+    ASSERT_EQ(tiles.size(), 10u * 11u);
+    EXPECT_EQ(tiles.front(), (Rect{0, 0, 200, 100}));
+    EXPECT_EQ(tiles[9], (Rect{1800, 0, 200, 100}));
+    EXPECT_EQ(tiles.back(), (Rect{1800, 1000, 200, 100}));  // last row clipped by 20
+    EXPECT_TRUE(logo_tiles(200, 100, {0, 0, 0, 1080}).empty());
+}
+
+struct VideoCase {
+    ScaleMode mode;
+    float vw, vh;
+    Rect expected;
+};
+
+TEST(VideoPlacement, ScaleModes) {
+    const VideoCase cases[] = {
+        {ScaleMode::Fit, 640, 480, {240, 0, 1440, 1080}},     // 4:3: 240 black columns each side
+        {ScaleMode::Fill, 640, 480, {0, 0, 1920, 1440}},      // top at 0, bottom cut
+        {ScaleMode::Stretch, 640, 480, PANEL},
+        {ScaleMode::Native, 640, 480, {640, 300, 640, 480}},
+        {ScaleMode::Fit, 2520, 1080, {0, 128.571426f, 1920, 822.857117f}},  // 21:9: bands above and below
+        {ScaleMode::Fit, 1080, 1920, {656.25f, 0, 607.5f, 1080}},           // portrait
+        {ScaleMode::Native, 3840, 2160, {-960, 0, 3840, 2160}},             // overflows both ways
+    };
+    for (const auto& c : cases) {
+        const Rect r = video_rect(c.mode, c.vw, c.vh, PANEL);
+        EXPECT_NEAR(r.x, c.expected.x, 0.01);
+        EXPECT_NEAR(r.y, c.expected.y, 0.01);
+        EXPECT_NEAR(r.w, c.expected.w, 0.01);
+        EXPECT_NEAR(r.h, c.expected.h, 0.01);
+    }
+}
+
+}  // namespace
+}  // namespace tessivo
