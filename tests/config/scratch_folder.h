@@ -1,0 +1,68 @@
+#pragma once
+// A fresh folder per test under the system temp folder, removed afterwards.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace tessivo::test {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessivo-cfg-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        // Tests take write permission away from folders; give it back to clean up.
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    const std::filesystem::path& root() const { return root_; }
+
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::string read(const std::string& name) const { return read_file(path(name)); }
+
+    static std::string read_file(const std::string& path) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+
+    // Names in the folder, to show that no temporary file was left behind.
+    size_t entry_count() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(root_),
+                                                 std::filesystem::directory_iterator()));
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+inline unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+inline std::string golden(const std::string& name) {
+    return ScratchFolder::read_file(std::string(TESSIVO_TEST_DATA_DIR) + "/config/" + name);
+}
+
+}  // namespace tessivo::test
