@@ -1,0 +1,255 @@
+"""Drives the real tessivo binary the way an operator and a visitor would:
+under its own Xvfb, keys typed by xdotool at reader speed, screenshots read
+pixel by pixel, sound captured through SDL's disk audio driver.
+
+Every wait polls for a condition with a generous deadline; nothing sleeps a
+fixed time to let the kiosk catch up."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from PIL import Image
+
+BIN = os.environ.get("TESSIVO_BIN", str(Path(__file__).resolve().parents[2] / "build" / "tessivo"))
+DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
+WIDTH, HEIGHT = 1920, 1080
+
+
+def wait_until(predicate, timeout=DEADLINE, interval=0.05, what="condition"):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out after {timeout:.0f}s waiting for {what}")
+        time.sleep(interval)
+
+
+class Xvfb:
+    """A private X display, one per test class."""
+
+    def __init__(self):
+        self.display = None
+        self.proc = None
+
+    def start(self):
+        for n in range(90, 400):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None,
+                           timeout=15, what="Xvfb")
+            except AssertionError:
+                proc.kill()
+                continue
+            if proc.poll() is None:
+                self.display, self.proc = f":{n}", proc
+                return self
+        raise RuntimeError("no free X display")
+
+    def stop(self):
+        if self.proc:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+            self.proc = None
+
+
+class Kiosk:
+    """One run of tessivo in a fresh working folder."""
+
+    def __init__(self, display, workdir=None):
+        self.display = display
+        self.dir = Path(workdir or tempfile.mkdtemp(prefix="tessivo-e2e-"))
+        self.proc = None
+        self.log_path = self.dir / "stderr.log"
+        self.audio_path = self.dir / "audio.raw"
+
+    # ----- files -------------------------------------------------------------------
+    def path(self, name):
+        return self.dir / name
+
+    def write(self, name, text):
+        p = self.dir / name
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_text(text)
+        return p
+
+    def read(self, name):
+        return (self.dir / name).read_bytes()
+
+    # ----- process -----------------------------------------------------------------
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": self.display,
+            "SDL_AUDIODRIVER": "disk",
+            "SDL_DISKAUDIOFILE": str(self.audio_path),
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1",
+            "SDL_VIDEO_X11_XRANDR": "0",
+        })
+        env.pop("SPDLOG_LEVEL", None)
+        env.update(extra or {})
+        return env
+
+    def start(self, *args, env=None, wait_ready=True):
+        self._log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([BIN, *args], cwd=self.dir, env=self.env(env),
+                                     stdout=subprocess.DEVNULL, stderr=self._log, stdin=subprocess.DEVNULL)
+        if wait_ready:
+            self.wait_for_log(r"logo \(\d+x\d+\)|Failed to load embedded logo", what="first idle frame")
+            self.window_id()
+        return self
+
+    def run_to_exit(self, *args, timeout=DEADLINE, env=None):
+        self.start(*args, env=env, wait_ready=False)
+        return self.wait_exit(timeout)
+
+    def wait_exit(self, timeout=DEADLINE):
+        try:
+            code = self.proc.wait(timeout)
+        finally:
+            self._log.close()
+        return code
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            # SDL turns SIGTERM into a quit event only with its handlers on; ours are off.
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(10)
+        if self.proc and not self._log.closed:
+            self._log.close()
+
+    def cleanup(self):
+        self.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # ----- log ---------------------------------------------------------------------
+    def log(self):
+        try:
+            return self.log_path.read_text(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def count(self, pattern):
+        return len(re.findall(pattern, self.log()))
+
+    def wait_for_log(self, pattern, count=1, timeout=DEADLINE, what=None):
+        def seen():
+            if self.proc and self.proc.poll() is not None and self.count(pattern) < count:
+                raise AssertionError(f"kiosk exited ({self.proc.returncode}) before {what or pattern!r}:\n{self.log()}")
+            return self.count(pattern) >= count
+        wait_until(seen, timeout, what=what or repr(pattern))
+
+    # ----- X -----------------------------------------------------------------------
+    def xdotool(self, *args, check=True):
+        return subprocess.run(["xdotool", *args], env=self.env(), check=check,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+
+    def window_id(self):
+        def find():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessivo$"], env=self.env(),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            return out[0] if out else None
+        return wait_until(find, what="kiosk window")
+
+    def focus(self):
+        self.xdotool("windowfocus", "--sync", self.window_id(), check=False)
+
+    def keys(self, *keys, delay_ms=10):
+        """One xdotool call, as a reader or a quick operator types."""
+        self.xdotool("key", "--delay", str(delay_ms), *keys)
+
+    def tag(self, tag_id, delay_ms=10):
+        self.keys(*list(tag_id), "Return", delay_ms=delay_ms)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "1")
+
+    def screenshot(self):
+        png = subprocess.run(["import", "-silent", "-window", "root", "png:-"], env=self.env(), check=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        path = self.dir / "shot.png"
+        path.write_bytes(png)
+        return Image.open(path).convert("RGB")
+
+    def wait_for_screen(self, predicate, timeout=DEADLINE, what="screen"):
+        """Screenshots until `predicate(image)` holds; returns that image."""
+        last = {}
+
+        def check():
+            img = self.screenshot()
+            last["img"] = img
+            return img if predicate(img) else None
+        try:
+            return wait_until(check, timeout, interval=0.1, what=what)
+        except AssertionError:
+            if "img" in last:
+                last["img"].save(self.dir / "failed.png")
+            raise
+
+
+def close(a, b, tol=6):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+def region_has(img, box, color, tol=6):
+    """True when some pixel inside `box` (x0, y0, x1, y1) is close to `color`."""
+    x0, y0, x1, y1 = box
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if close(img.getpixel((x, y)), color, tol):
+                return True
+    return False
+
+
+def make_clip(path, color="red", tone_hz=440, seconds=2, size="320x240", rate=30, audio=True):
+    """A short clip of one flat colour with a sine tone, made by the ffmpeg tool."""
+    args = ["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            f"color=c={color}:s={size}:r={rate}:d={seconds}"]
+    if audio:
+        args += ["-f", "lavfi", "-i", f"sine=frequency={tone_hz}:sample_rate=44100:duration={seconds}",
+                 "-c:a", "aac", "-b:a", "64k"]
+    args += ["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-shortest", str(path)]
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(args, check=True)
+    return Path(path)
+
+
+class KioskTestCase(unittest.TestCase):
+    """Shares one Xvfb per test class; each test gets its own kiosk folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.stop()
+
+    def setUp(self):
+        self.kiosk = Kiosk(self.xvfb.display)
+
+    def tearDown(self):
+        if os.environ.get("TESSIVO_E2E_VERBOSE"):
+            print(f"\n--- kiosk log ({self.id()}) ---\n{self.kiosk.log()}")
+        self.kiosk.cleanup()

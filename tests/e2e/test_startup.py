@@ -1,0 +1,176 @@
+"""Start-up, quitting, the files written on first start and the idle screen."""
+
+import os
+import signal
+import subprocess
+import threading
+import time
+import unittest
+
+from kiosk import HEIGHT, WIDTH, KioskTestCase, close, region_has, wait_until
+
+DEFAULT_CONFIG = b"""{
+  "video_directory": "./videos",
+  "input_timeout_ms": 50,
+  "playback_cooldown_ms": 2000,
+  "admin_code_enabled": true,
+  "fullscreen": true,
+  "mock_mode": false,
+  "logo": {
+    "path": "./logo.png",
+    "display_mode": "centered",
+    "opacity": 1.0
+  },
+  "playback": {
+    "scale_mode": "fit",
+    "end_behavior": "fade_to_logo",
+    "fade_duration_ms": 3000,
+    "video_order": [],
+    "loop_playlist": false
+  }
+}"""
+
+BACKGROUND = (20, 20, 30)
+# The notice band (40, 30, 20) at alpha 200 over the background.
+NOTICE_BAND = tuple(round(c * 200 / 255 + b * 55 / 255) for c, b in zip((40, 30, 20), BACKGROUND))
+
+
+class FirstStart(KioskTestCase):
+    def test_writes_default_files_logs_banner_and_escape_quits(self):
+        k = self.kiosk
+        k.start()
+        self.assertEqual(k.read("config.json"), DEFAULT_CONFIG)
+        self.assertEqual(k.read("mapping.json"), b"{}")
+        log = k.log()
+        for line in ["Starting Tessivo", "Tessivo v1.0.5 initialized", "Video directory: ./videos",
+                     "Logo path: ./logo.png", "Mock mode: false", "Using embedded default logo (1024x1024)"]:
+            self.assertIn(line, log)
+        self.assertLess(log.index("Tessivo v1.0.5 initialized"), log.index("Video directory: ./videos"))
+        k.focus()
+        k.keys("Escape")
+        self.assertEqual(k.wait_exit(), 0)
+        self.assertIn("ESC pressed in idle mode, quitting...", k.log())
+
+    def test_ctrl_q_quits(self):
+        k = self.kiosk
+        k.start("--windowed")
+        k.focus()
+        k.keys("ctrl+q")
+        self.assertEqual(k.wait_exit(), 0)
+        self.assertIn("Ctrl+Q pressed, quitting...", k.log())
+        self.assertNotIn("ESC pressed", k.log())
+
+    def test_idle_screen_shows_logo_version_and_fading_notice(self):
+        k = self.kiosk
+        k.start()
+        # The notice is on screen for 1.8 s, then fades out by 3 s.
+        first = k.screenshot()
+        self.assertTrue(close(first.getpixel((5, 5)), BACKGROUND, 2), first.getpixel((5, 5)))
+        self.assertTrue(close(first.getpixel((5, HEIGHT - 30)), NOTICE_BAND, 4), first.getpixel((5, HEIGHT - 30)))
+        self.assertTrue(region_has(first, (900, HEIGHT - 40, 1020, HEIGHT - 18), (255, 200, 100), 40),
+                        "notice text")
+        # Logo: 1024x1024 centred, shrunk to the 1080-high panel's... natural size fits: x 448..1472, y 28..1052.
+        self.assertTrue(region_has(first, (700, 200, 1220, 700), (255, 110, 100), 60), "logo colours in the centre")
+        self.assertTrue(close(first.getpixel((440, 540)), BACKGROUND, 2), "left of the logo is background")
+        # Version text in the bottom-right corner.
+        self.assertTrue(region_has(first, (WIDTH - 70, HEIGHT - 28, WIDTH - 10, HEIGHT - 10), (60, 60, 80), 25),
+                        "version text")
+        later = k.wait_for_screen(lambda img: close(img.getpixel((5, HEIGHT - 30)), BACKGROUND, 2),
+                                  what="notice gone")
+        self.assertTrue(region_has(later, (700, 200, 1220, 700), (255, 110, 100), 60))
+
+    def test_no_notice_when_videos_exist(self):
+        k = self.kiosk
+        (k.path("videos")).mkdir()
+        k.write("videos/clip.mp4", "not really a video")
+        k.start()
+        self.assertTrue(close(k.screenshot().getpixel((5, HEIGHT - 30)), BACKGROUND, 2))
+
+
+class BrokenFiles(KioskTestCase):
+    def check_fails(self, message):
+        code = self.kiosk.run_to_exit()
+        self.assertEqual(code, 1)
+        log = self.kiosk.log()
+        self.assertIn(f"Failed to initialize app: {message}", log)
+        self.assertEqual(log.rstrip("\n").splitlines()[-1], f"Error: Failed to run application: {message}")
+
+    def test_invalid_config(self):
+        self.kiosk.write("config.json", "{ not json")
+        self.check_fails("Failed to parse config file: ./config.json")
+        self.assertFalse(self.kiosk.path("mapping.json").exists())
+
+    def test_invalid_mapping(self):
+        self.kiosk.write("mapping.json", '["a", "b"]')
+        self.check_fails("Failed to parse mapping file: ./mapping.json")
+
+    def test_config_from_command_line(self):
+        self.kiosk.write("other.json", '{"video_directory": 5}')
+        code = self.kiosk.run_to_exit("--config", "other.json")
+        self.assertEqual(code, 1)
+        self.assertIn("Error: Failed to run application: Failed to parse config file: other.json", self.kiosk.log())
+
+
+class TagInput(KioskTestCase):
+    def test_reader_speed_tag_once_repeat_dropped_human_ignored(self):
+        k = self.kiosk
+        k.start()
+        k.focus()
+        k.tag("0004567890")
+        k.wait_for_log(r"RFID Tag detected: 0004567890")
+        k.wait_for_log(r"Unknown tag: 0004567890")
+        k.tag("0004567890")  # within 2 s: dropped silently
+        k.tag("1112223334")
+        k.wait_for_log(r"RFID Tag detected: 1112223334")
+        self.assertEqual(k.count(r"RFID Tag detected: 0004567890"), 1)
+        # A person typing the same digits, well over the 50 ms gap.
+        k.keys(*"5556667778", "Return", delay_ms=150)
+        k.tag("9998887776")
+        k.wait_for_log(r"RFID Tag detected: 9998887776")
+        self.assertEqual(k.count(r"RFID Tag detected: 5556667778"), 0)
+
+    def test_keypad_digits_count(self):
+        k = self.kiosk
+        k.start()
+        k.focus()
+        k.keys(*[f"KP_{d}" for d in "0123456789"], "KP_Enter")
+        k.wait_for_log(r"RFID Tag detected: 0123456789")
+
+    def test_mock_single_digit_and_key_logging(self):
+        k = self.kiosk
+        k.start("--mock")
+        self.assertIn("Mock mode: true", k.log())
+        k.focus()
+        k.keys("7", "Return")
+        k.wait_for_log(r"RFID Tag detected: 0000000007")
+        self.assertIn("Key pressed: Num7", k.log())
+        self.assertIn("Key pressed: Enter", k.log())
+
+    def test_stalled_kiosk_still_reads_a_burst(self):
+        """Keys that queue up while the kiosk is busy keep the times they were typed at."""
+        k = self.kiosk
+        k.start()
+        k.focus()
+        typing = threading.Thread(target=lambda: k.tag("2223334445", delay_ms=15))
+        typing.start()
+        time.sleep(0.04)  # the first digits are read as they come ...
+        os.kill(k.proc.pid, signal.SIGSTOP)
+        try:
+            time.sleep(0.3)  # ... the rest queue up while the kiosk is stuck
+        finally:
+            os.kill(k.proc.pid, signal.SIGCONT)
+        typing.join()
+        k.wait_for_log(r"RFID Tag detected: 2223334445")
+        # Slow typing that queues up during a stall must still not form a tag.
+        os.kill(k.proc.pid, signal.SIGSTOP)
+        try:
+            k.keys(*"6667778889", "Return", delay_ms=70)
+        finally:
+            os.kill(k.proc.pid, signal.SIGCONT)
+        k.tag("1231231231")
+        k.wait_for_log(r"RFID Tag detected: 1231231231")
+        self.assertEqual(k.count(r"RFID Tag detected: 6667778889"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
