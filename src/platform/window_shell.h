@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "input/key.h"
+#include "ui/frame_outcome.h"
 
 namespace tessivo {
 
@@ -19,12 +20,6 @@ struct WindowOptions {
     bool fullscreen = true;
     bool maximized = true;
     bool decorated = false;
-};
-
-struct FrameOutcome {
-    bool quit = false;
-    bool picture_changed = false;        // e.g. a new video frame was uploaded
-    std::optional<Instant> wake_at;      // something is due before the next tick
 };
 
 struct ShellCallbacks {

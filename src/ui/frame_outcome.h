@@ -1,0 +1,15 @@
+#pragma once
+#include <optional>
+
+#include "common/clock.h"
+
+namespace tessivo {
+
+// What one frame tells the window shell.
+struct FrameOutcome {
+    bool quit = false;
+    bool picture_changed = false;    // e.g. a new video frame was uploaded
+    std::optional<Instant> wake_at;  // something is due before the next tick
+};
+
+}  // namespace tessivo
