@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Start-up time and idle CPU of the kiosk under Xvfb at 1920x1080.
+
+Start-up: from process start to the first frame on screen (the logo's first
+pixels read back from the X server), median of N runs.
+Idle CPU: user+system time of the process over a minute on the idle screen,
+as a percentage of one core.
+
+Usage: bench/idle_and_startup.py [--runs N] [--idle-seconds S] [BIN]"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from kiosk import Xvfb  # noqa: E402
+
+from Xlib import X, display as xdisplay  # noqa: E402
+
+LOGO_PROBE = (960, 300)  # inside the built-in logo's play sign, centred on 1920x1080
+BACKGROUND = (20, 20, 30)
+
+
+def pixel(d, x, y):
+    raw = d.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+    return raw[2], raw[1], raw[0]
+
+
+def cpu_seconds(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def start(binary, disp, workdir):
+    env = dict(os.environ, DISPLAY=disp, SDL_AUDIODRIVER="dummy")
+    return subprocess.Popen([binary], cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_first_frame(d, t0, proc, timeout=20.0):
+    while time.monotonic() - t0 < timeout:
+        try:
+            p = pixel(d, *LOGO_PROBE)
+        except Exception:
+            p = (0, 0, 0)
+        if p != (0, 0, 0) and p != BACKGROUND:
+            return time.monotonic() - t0
+        if proc.poll() is not None:
+            raise RuntimeError("kiosk exited")
+        time.sleep(0.002)
+    raise RuntimeError("no frame")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary", nargs="?", default=str(Path(__file__).resolve().parents[1] / "build" / "tessivo"))
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--idle-seconds", type=float, default=60)
+    args = ap.parse_args()
+
+    xvfb = Xvfb().start()
+    try:
+        d = xdisplay.Display(xvfb.display)
+        startups = []
+        with tempfile.TemporaryDirectory() as work:
+            for _ in range(args.runs):
+                t0 = time.monotonic()
+                proc = start(args.binary, xvfb.display, work)
+                startups.append(wait_first_frame(d, t0, proc))
+                proc.terminate()
+                proc.wait()
+                time.sleep(0.3)
+            print(f"startup to first idle frame: median {statistics.median(startups) * 1000:.0f} ms "
+                  f"(runs: {', '.join(f'{s * 1000:.0f}' for s in startups)})")
+
+            proc = start(args.binary, xvfb.display, work)
+            wait_first_frame(d, time.monotonic(), proc)
+            time.sleep(4)  # let the start-up notice finish fading
+            c0, t0 = cpu_seconds(proc.pid), time.monotonic()
+            time.sleep(args.idle_seconds)
+            c1, t1 = cpu_seconds(proc.pid), time.monotonic()
+            proc.terminate()
+            proc.wait()
+            print(f"idle CPU over {t1 - t0:.0f} s: {100 * (c1 - c0) / (t1 - t0):.2f}% of one core")
+    finally:
+        xvfb.stop()
+
+
+if __name__ == "__main__":
+    main()
