@@ -20,7 +20,17 @@ struct VideoFrame {
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
     double pts = 0.0;           // seconds from the start of the file
+    double duration = 0.0;      // seconds until the next frame is due
     uint64_t serial = 0;        // increases with every frame handed out
+    uint64_t generation = 0;    // playback pass it belongs to; a rewind starts a new one
+};
+
+// Tuning of a view; the kiosk uses the defaults.
+struct PlayerOptions {
+    double open_timeout_seconds = 5.0;   // a source that stalls while opening fails
+    double stall_timeout_seconds = 5.0;  // no packet, frame or sound for this long: ended
+    float volume = 0.5f;
+    bool looping = true;
 };
 
 class PlayerViewImpl;
@@ -31,6 +41,7 @@ public:
     // Opens (not started: state Stopped) with looping on. Fails on an
     // unreadable file, no video stream or an unsupported codec.
     static Result<std::unique_ptr<PlayerView>> open(const std::string& path);
+    static Result<std::unique_ptr<PlayerView>> open(const std::string& path, const PlayerOptions& options);
     ~PlayerView();
 
     // Mixes the file's best audio stream into `sink` (none: succeeds silently).

@@ -1,0 +1,18 @@
+#pragma once
+// Phone videos are stored sideways with a rotation to apply on display.
+#include <cstdint>
+
+struct AVStream;
+
+namespace tessivo {
+
+// Clockwise turn (0, 90, 180 or 270 degrees) that makes the stream upright,
+// from its display matrix or, failing that, its "rotate" tag.
+int upright_rotation(const AVStream& stream);
+
+// Copies a `width` x `height` RGBA picture (rows `src_stride` bytes apart)
+// turned clockwise by `degrees` into `dst`, which is tightly packed and
+// height x width for 90 and 270.
+void rotate_rgba(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst);
+
+}  // namespace tessivo

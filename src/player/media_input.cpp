@@ -1,0 +1,111 @@
+#include "player/media_input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "common/clock.h"
+
+namespace tessivo {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+constexpr int kPollMillis = 50;  // how often a waiting read checks for abort
+
+int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool MediaInput::interrupted() const {
+    if (aborted_.load()) return true;
+    const auto deadline = deadline_ns_.load();
+    return deadline != 0 && steady_ns() > deadline;
+}
+
+int MediaInput::interrupt(void* opaque) { return static_cast<MediaInput*>(opaque)->interrupted() ? 1 : 0; }
+
+int MediaInput::read(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<MediaInput*>(opaque);
+    for (;;) {
+        if (self->interrupted()) return AVERROR_EXIT;
+        if (!self->regular_file_) {
+            pollfd waiting{self->fd_, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, kPollMillis);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        }
+        const auto n = ::read(self->fd_, buffer, static_cast<size_t>(size));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) return AVERROR_EOF;
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return AVERROR(errno);
+    }
+}
+
+int64_t MediaInput::seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<MediaInput*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(self->fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+    }
+    const auto at = ::lseek(self->fd_, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+Result<std::unique_ptr<MediaInput>> MediaInput::open(const std::string& path, double timeout_seconds) {
+    std::unique_ptr<MediaInput> input(new MediaInput());
+    // Non-blocking so that opening a pipe or device that has no writer yet cannot hang.
+    input->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (input->fd_ < 0) return Error::make("Cannot open file", av_error_text(AVERROR(errno)));
+    struct stat info {};
+    input->regular_file_ = ::fstat(input->fd_, &info) == 0 && S_ISREG(info.st_mode);
+    if (info.st_mode != 0 && S_ISDIR(info.st_mode)) return Error::make("Not a file");
+
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    input->io_ = avio_alloc_context(buffer, kIoBufferSize, 0, input.get(), &MediaInput::read, nullptr,
+                                    input->regular_file_ ? &MediaInput::seek : nullptr);
+    if (!input->io_) {
+        av_free(buffer);
+        return Error::make("Out of memory");
+    }
+    input->io_->seekable = input->regular_file_ ? AVIO_SEEKABLE_NORMAL : 0;
+
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return Error::make("Out of memory");
+    format->pb = input->io_;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->interrupt_callback = AVIOInterruptCB{&MediaInput::interrupt, input.get()};
+
+    const auto limit = std::chrono::duration<double>(timeout_seconds);
+    input->deadline_ns_.store(steady_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count());
+    int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    if (code < 0) {  // the format context is freed by FFmpeg on failure
+        const bool timed_out = input->interrupted();
+        return Error::make(timed_out ? "Timed out opening file" : "Cannot read media file", av_error_text(code));
+    }
+    input->format_ = format;
+    code = avformat_find_stream_info(format, nullptr);
+    if (code < 0) {
+        const bool timed_out = input->interrupted();
+        return Error::make(timed_out ? "Timed out reading stream information" : "Cannot read stream information",
+                           av_error_text(code));
+    }
+    input->deadline_ns_.store(0);
+    return input;
+}
+
+MediaInput::~MediaInput() {
+    if (format_) avformat_close_input(&format_);
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace tessivo

@@ -1,0 +1,338 @@
+#include <chrono>
+#include <cmath>
+
+#include "player/frame_rotation.h"
+#include "player/player_view_impl.h"
+
+namespace tessivo {
+namespace {
+
+constexpr auto kPollWhileEmpty = std::chrono::milliseconds(10);  // next picture not decoded yet
+
+Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* codec, bool threaded) {
+    if (!codec) codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec) return Error::make("Unsupported codec", avcodec_get_name(stream.codecpar->codec_id));
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) return Error::make("Out of memory");
+    int code = avcodec_parameters_to_context(context.get(), stream.codecpar);
+    if (code < 0) return Error::make("Cannot read codec parameters", av_error_text(code));
+    context->pkt_timebase = stream.time_base;
+    if (threaded) {
+        context->thread_count = 0;  // one per core
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    code = avcodec_open2(context.get(), codec, nullptr);
+    if (code < 0) return Error::make(std::string("Cannot open decoder ") + codec->name, av_error_text(code));
+    return context;
+}
+
+bool is_text_subtitle(AVCodecID id) {
+    const auto* descriptor = avcodec_descriptor_get(id);
+    return descriptor && (descriptor->props & AV_CODEC_PROP_TEXT_SUB);
+}
+
+}  // namespace
+
+int64_t steady_nanos(Instant at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+PlayerViewImpl::PlayerViewImpl(std::string path, PlayerOptions options)
+    : path_(std::move(path)), options_(options) {}
+
+PlayerViewImpl::~PlayerViewImpl() {
+    join_workers();
+    if (sink_) sink_->set_mixer({});  // the callback no longer sees this view after this
+    av_channel_layout_uninit(&resampler_layout_);
+}
+
+Status PlayerViewImpl::open() {
+    route_ffmpeg_log();
+    auto input = MediaInput::open(path_, options_.open_timeout_seconds);
+    if (!input) return input.error();
+    input_ = std::move(input.value());
+    AVFormatContext* format = input_->format();
+
+    const AVCodec* codec = nullptr;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (video < 0 || (format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        return Error::make("No video stream");
+    }
+    const AVStream& stream = *format->streams[video];
+    auto decoder = open_decoder(stream, codec, true);
+    if (!decoder) return decoder.error();
+    video_codec_ = std::move(decoder.value());
+    video_stream_ = video;
+    if (video_codec_->width <= 0 || video_codec_->height <= 0) return Error::make("Video has no picture size");
+
+    rotation_ = upright_rotation(stream);
+    const bool sideways = rotation_ == 90 || rotation_ == 270;
+    display_width_ = sideways ? video_codec_->height : video_codec_->width;
+    display_height_ = sideways ? video_codec_->width : video_codec_->height;
+    if (format->start_time != AV_NOPTS_VALUE) start_time_ = static_cast<double>(format->start_time) / AV_TIME_BASE;
+    const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
+    if (rate.num > 0 && rate.den > 0) frame_duration_ = av_q2d(av_inv_q(rate));
+
+    const int subtitle = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, video, nullptr, 0);
+    if (subtitle >= 0 && is_text_subtitle(format->streams[subtitle]->codecpar->codec_id)) {
+        auto text_decoder = open_decoder(*format->streams[subtitle], nullptr, false);
+        if (text_decoder) {  // subtitles are a nicety: a video plays without them
+            subtitle_codec_ = std::move(text_decoder.value());
+            subtitle_stream_ = subtitle;
+        }
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const int index = static_cast<int>(i);
+        if (index != video_stream_ && index != subtitle_stream_) format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return {};
+}
+
+Status PlayerViewImpl::attach_audio(AudioSink& sink) {
+    if (running_) return Error::make("Audio must be attached before playback starts");
+    AVFormatContext* format = input_->format();
+    const AVCodec* codec = nullptr;
+    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video_stream_, &codec, 0);
+    if (audio == AVERROR_STREAM_NOT_FOUND) return {};  // a silent video
+    if (audio < 0) return Error::make("Unsupported audio codec", av_error_text(audio));
+    auto decoder = open_decoder(*format->streams[audio], codec, false);
+    if (!decoder) return decoder.error();
+
+    const AudioSpec spec = sink.spec();
+    if (spec.sample_rate <= 0 || spec.channels <= 0) return Error::make("Unusable audio device format");
+    out_rate_ = spec.sample_rate;
+    out_channels_ = spec.channels;
+    audio_codec_ = std::move(decoder.value());
+    audio_stream_ = audio;
+    format->streams[audio]->discard = AVDISCARD_DEFAULT;
+    ring_ = std::make_unique<AudioRing>(kAudioBlocks, kAudioBlockFrames, out_channels_, out_rate_);
+
+    // Check now that the decoder's sound can be converted, so a failure is
+    // reported here rather than on the audio thread.
+    AvFramePtr probe(av_frame_alloc());
+    probe->format = audio_codec_->sample_fmt;
+    probe->sample_rate = audio_codec_->sample_rate;
+    av_channel_layout_copy(&probe->ch_layout, &audio_codec_->ch_layout);
+    if (auto status = configure_resampler(*probe); !status) {
+        audio_codec_.reset();
+        audio_stream_ = -1;
+        format->streams[audio]->discard = AVDISCARD_ALL;
+        return status;
+    }
+
+    sink_ = &sink;
+    sink.set_mixer([this](float* out, int frames) { mix(out, frames); });
+    sink.resume();
+    return {};
+}
+
+void PlayerViewImpl::start() {
+    if (running_) return;
+    const auto now = steady_now();
+    const uint64_t generation = generation_.load();
+    abort_.store(false);
+    input_->clear_abort();
+    seek_failed_.store(false);
+    video_packets_.restart(generation);
+    audio_packets_.restart(generation);
+    frames_.restart();
+    subtitles_.clear(generation);
+    end_latched_ = false;
+    end_seen_ = false;
+    shown_this_generation_ = false;
+    external_clock_ = {};
+    last_callback_ns_.store(steady_nanos(now));
+    mark_progress();
+    state_ = ViewState::Playing;
+    playing_.store(true);
+    running_ = true;
+    demux_thread_ = std::thread([this] { demux_loop(); });
+    video_thread_ = std::thread([this] { video_loop(); });
+    if (audio_codec_) audio_thread_ = std::thread([this] { audio_loop(); });
+}
+
+void PlayerViewImpl::join_workers() {
+    abort_.store(true);
+    if (input_) input_->abort();
+    video_packets_.abort();
+    audio_packets_.abort();
+    frames_.abort();
+    {
+        std::lock_guard lock(demux_mutex_);  // so the demuxer cannot miss the wake-up
+    }
+    demux_wake_.notify_all();
+    for (auto* thread : {&demux_thread_, &video_thread_, &audio_thread_}) {
+        if (thread->joinable()) thread->join();
+    }
+    running_ = false;
+}
+
+void PlayerViewImpl::stop() {
+    playing_.store(false);
+    const bool was_running = running_;
+    join_workers();
+    state_ = ViewState::Stopped;
+    end_latched_ = false;
+    end_seen_ = false;
+    if (!was_running) return;
+    // Rewind, so a later start() plays from the beginning with clean decoders.
+    generation_.fetch_add(1);
+    input_->clear_abort();
+    seek_to_start();
+    for (auto* codec : {video_codec_.get(), audio_codec_.get(), subtitle_codec_.get()}) {
+        if (codec) avcodec_flush_buffers(codec);
+    }
+    frames_.clear();
+}
+
+void PlayerViewImpl::mark_progress() { last_progress_ns_.store(steady_nanos(steady_now())); }
+
+bool PlayerViewImpl::output_alive(Instant now) const {
+    const double silent_for = static_cast<double>(steady_nanos(now) - last_callback_ns_.load()) / 1e9;
+    return silent_for <= kAudioOutputTimeout;
+}
+
+std::optional<double> PlayerViewImpl::master_clock(Instant now) {
+    const uint64_t generation = generation_.load();
+    if (ring_) {
+        const MediaClock audio = audio_clock_.get();
+        if (clock_fresh(audio, now, kAudioClockMaxAge)) {
+            if (auto position = clock_at(audio, generation, now)) {
+                // Keep the wall clock in step so a stalled device hands over smoothly.
+                set_clock_at(external_clock_, *position, generation, now);
+                return position;
+            }
+        }
+    }
+    return clock_at(external_clock_, generation, now);
+}
+
+void PlayerViewImpl::update_end(Instant now) {
+    if (state_ != ViewState::Playing || end_latched_) return;
+    const uint64_t generation = generation_.load();
+    bool ended = seek_failed_.load();
+    if (!ended) {
+        bool video_done = video_drained_.load() == generation && frames_.empty_of(generation);
+        if (video_done && shown_this_generation_) {
+            const auto position = master_clock(now);
+            video_done = !position || *position >= last_shown_end_;  // let the last picture have its time
+        }
+        const bool audio_done =
+            !ring_ || (audio_drained_.load() == generation && (ring_->drained() || !output_alive(now)));
+        ended = video_done && audio_done;
+    }
+    if (!ended) {
+        const double idle = static_cast<double>(steady_nanos(now) - last_progress_ns_.load()) / 1e9;
+        ended = idle > options_.stall_timeout_seconds && frames_.empty_of(generation);
+    }
+    if (ended) {
+        end_latched_ = true;
+        state_ = ViewState::EndOfStream;
+    }
+}
+
+ViewState PlayerViewImpl::state() {
+    update_end(steady_now());
+    if (end_latched_) end_seen_ = true;
+    return state_;
+}
+
+std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
+    if (state_ != ViewState::Playing) return nullptr;
+    const uint64_t generation = generation_.load();
+    auto position = master_clock(now);
+    if (!position) {
+        // The first picture of a pass starts the wall clock.
+        const auto first = frames_.next_pts(generation);
+        if (!first) {
+            update_end(now);
+            return nullptr;
+        }
+        set_clock_at(external_clock_, *first, generation, now);
+        position = *first;
+    }
+    DueFrames due = frames_.take_due(generation, *position);
+    if (due.newest) {
+        shown_this_generation_ = true;
+        last_shown_end_ = due.newest->pts + due.newest->duration;
+        mark_progress();
+    }
+    update_end(now);
+    return std::move(due.newest);
+}
+
+std::optional<Instant> PlayerViewImpl::next_frame_due(Instant now) {
+    if (state_ != ViewState::Playing) return std::nullopt;
+    const auto next = frames_.next_pts(generation_.load());
+    if (!next) return now + kPollWhileEmpty;
+    const auto position = master_clock(now);
+    if (!position) return now;
+    return due_at(*next, *position, now);
+}
+
+std::string PlayerViewImpl::subtitle_text(Instant now) {
+    if (!subtitle_codec_ || state_ == ViewState::Stopped) return {};
+    const auto position = master_clock(now);
+    if (!position) return {};
+    return subtitles_.text_at(*position, generation_.load());
+}
+
+void PlayerViewImpl::per_frame_processing() {
+    if (state_ != ViewState::EndOfStream || !end_seen_) return;
+    const bool can_loop = options_.looping && !seek_failed_.load() && input_->seekable() &&
+                          produced_generation_.load() == generation_.load();
+    if (can_loop) {
+        rewind();
+        return;
+    }
+    // Nothing more will come (no loop, no pictures this pass, or no way back):
+    // stay ended instead of spinning.
+    state_ = ViewState::Stopped;
+    playing_.store(false);
+    end_latched_ = false;
+    end_seen_ = false;
+}
+
+void PlayerViewImpl::rewind() {
+    const uint64_t generation = generation_.fetch_add(1) + 1;
+    frames_.clear();
+    subtitles_.clear(generation);
+    external_clock_ = {};
+    shown_this_generation_ = false;
+    last_shown_end_ = 0.0;
+    {
+        std::lock_guard lock(demux_mutex_);
+        seek_requested_ = true;
+    }
+    demux_wake_.notify_all();
+    mark_progress();
+    end_latched_ = false;
+    end_seen_ = false;
+    state_ = ViewState::Playing;
+}
+
+// --- PlayerView: the UI thread's handle. ---
+
+PlayerView::PlayerView(std::unique_ptr<PlayerViewImpl> impl) : impl_(std::move(impl)) {}
+PlayerView::~PlayerView() = default;
+
+Result<std::unique_ptr<PlayerView>> PlayerView::open(const std::string& path) { return open(path, PlayerOptions{}); }
+
+Result<std::unique_ptr<PlayerView>> PlayerView::open(const std::string& path, const PlayerOptions& options) {
+    auto impl = std::make_unique<PlayerViewImpl>(path, options);
+    if (auto status = impl->open(); !status) return status.error();
+    return std::make_unique<PlayerView>(std::move(impl));
+}
+
+Status PlayerView::attach_audio(AudioSink& sink) { return impl_->attach_audio(sink); }
+void PlayerView::start() { impl_->start(); }
+void PlayerView::stop() { impl_->stop(); }
+ViewState PlayerView::state() const { return impl_->state(); }
+float PlayerView::width() const { return impl_->width(); }
+float PlayerView::height() const { return impl_->height(); }
+std::shared_ptr<const VideoFrame> PlayerView::take_due_frame(Instant now) { return impl_->take_due_frame(now); }
+std::optional<Instant> PlayerView::next_frame_due() const { return impl_->next_frame_due(steady_now()); }
+std::string PlayerView::subtitle_text() const { return impl_->subtitle_text(steady_now()); }
+void PlayerView::per_frame_processing() { impl_->per_frame_processing(); }
+
+}  // namespace tessivo

@@ -1,0 +1,151 @@
+#pragma once
+// Inside of a PlayerView. Threads: the UI thread (every public call), the
+// demux thread, one decoder thread per played stream and the audio device's
+// callback. Below, each group of fields says who may touch it.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/audio_ring.h"
+#include "player/ffmpeg_support.h"
+#include "player/frame_pool.h"
+#include "player/frame_queue.h"
+#include "player/media_clock.h"
+#include "player/media_input.h"
+#include "player/serial_queue.h"
+#include "player/subtitle_track.h"
+#include "player/video_player.h"
+
+namespace tessivo {
+
+// Tuning, each chosen for small-machine playback of local files.
+inline constexpr std::size_t kVideoFrameQueue = 3;          // decoded pictures waiting for the UI
+inline constexpr std::size_t kMaxQueuedBytes = 15u << 20;   // demuxer pauses above this in all queues
+inline constexpr std::size_t kEnoughPackets = 25;           // ...or when each queue holds this many
+inline constexpr double kEnoughQueuedSeconds = 1.0;         // ...covering at least this much time
+inline constexpr int kAudioBlockFrames = 1024;              // one device buffer at 44.1 kHz
+inline constexpr std::size_t kAudioBlocks = 48;             // about 1.1 s of decoded sound
+inline constexpr double kAudioClockMaxAge = 0.3;            // older audio stamps: sound stalled, use the wall clock
+inline constexpr double kAudioOutputTimeout = 0.5;          // no device callback for this long: output is gone
+
+// A queued packet; null marks the end of the stream for its generation.
+using PacketQueue = SerialQueue<PacketPtr>;
+
+class PlayerViewImpl {
+public:
+    PlayerViewImpl(std::string path, PlayerOptions options);
+    ~PlayerViewImpl();
+
+    Status open();
+    Status attach_audio(AudioSink& sink);
+    void start();
+    void stop();
+    ViewState state();
+    float width() const { return static_cast<float>(display_width_); }
+    float height() const { return static_cast<float>(display_height_); }
+    std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
+    std::optional<Instant> next_frame_due(Instant now);
+    std::string subtitle_text(Instant now);
+    void per_frame_processing();
+
+private:
+    // UI thread.
+    void update_end(Instant now);
+    std::optional<double> master_clock(Instant now);
+    void rewind();
+    void join_workers();
+    void mark_progress();
+    bool output_alive(Instant now) const;
+
+    // Worker threads.
+    void demux_loop();
+    bool queues_have_enough() const;
+    void decode_subtitle(AVPacket& packet, uint64_t generation);
+    void video_loop();
+    bool emit_video_frame(AVFrame& frame, uint64_t generation);
+    void audio_loop();
+    bool emit_audio_frame(AVFrame& frame, uint64_t generation);
+    bool write_audio(const float* samples, int frames, double pts, uint64_t generation);
+    Status configure_resampler(const AVFrame& frame);
+    bool seek_to_start();
+
+    // Audio thread.
+    void mix(float* out, int frames);
+
+    // --- Fixed once open() and attach_audio() returned; read by every thread. ---
+    const std::string path_;
+    const PlayerOptions options_;
+    std::unique_ptr<MediaInput> input_;  // format context: demux thread while running, UI thread otherwise
+    int video_stream_ = -1;
+    int audio_stream_ = -1;
+    int subtitle_stream_ = -1;
+    CodecContextPtr video_codec_;     // video thread while running
+    CodecContextPtr audio_codec_;     // audio thread while running
+    CodecContextPtr subtitle_codec_;  // demux thread while running
+    double start_time_ = 0.0;         // seconds; subtracted so that pts start near 0
+    double frame_duration_ = 1.0 / 25.0;
+    int rotation_ = 0;
+    int display_width_ = 0;
+    int display_height_ = 0;
+    AudioSink* sink_ = nullptr;
+    int out_rate_ = 44100;
+    int out_channels_ = 2;
+    std::unique_ptr<AudioRing> ring_;  // producer: audio thread; consumer: device callback
+
+    // --- Owned by one worker thread while running (UI thread while stopped). ---
+    SwsPtr scaler_;                  // video thread
+    const SwsContext* scaler_configured_ = nullptr;
+    std::vector<uint8_t> unrotated_;  // video thread
+    double video_next_pts_ = 0.0;     // video thread
+    SwrPtr resampler_;                // audio thread
+    AVChannelLayout resampler_layout_{};
+    int resampler_rate_ = 0;
+    int resampler_format_ = -1;
+    std::vector<float> resampled_;  // audio thread
+    double audio_next_pts_ = 0.0;   // audio thread
+
+    // --- Shared between threads: atomics or their own locks. ---
+    std::atomic<uint64_t> generation_{1};       // written by the UI thread only
+    std::atomic<bool> abort_{false};            // written by the UI thread only
+    std::atomic<bool> playing_{false};          // the callback plays silence unless set
+    std::atomic<uint64_t> video_drained_{0};    // last generation the video decoder drained to its end
+    std::atomic<uint64_t> audio_drained_{0};    // the same for sound
+    std::atomic<uint64_t> produced_generation_{0};  // generation of the newest decoded picture
+    std::atomic<bool> seek_failed_{false};      // a rewind could not seek: nothing more will come
+    std::atomic<int64_t> last_progress_ns_{0};  // steady clock of the last packet, frame or sound
+    std::atomic<int64_t> last_callback_ns_{0};  // steady clock of the last device callback
+    std::atomic<uint64_t> next_frame_serial_{1};
+    std::mutex demux_mutex_;                    // guards seek_requested_
+    std::condition_variable demux_wake_;
+    bool seek_requested_ = false;
+    PacketQueue video_packets_;
+    PacketQueue audio_packets_;
+    FrameQueue frames_{kVideoFrameQueue};
+    SubtitleTrack subtitles_;
+    SharedClock audio_clock_;
+    std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
+
+    // --- UI thread only. ---
+    ViewState state_ = ViewState::Stopped;
+    bool end_latched_ = false;
+    bool end_seen_ = false;  // state() has returned the latched end
+    bool running_ = false;
+    MediaClock external_clock_;
+    double last_shown_end_ = 0.0;  // pts at which the last shown frame expires
+    bool shown_this_generation_ = false;
+
+    // --- Threads last: they start after, and are joined before, everything above. ---
+    std::thread demux_thread_;
+    std::thread video_thread_;
+    std::thread audio_thread_;
+};
+
+int64_t steady_nanos(Instant at);
+
+}  // namespace tessivo

@@ -1,0 +1,386 @@
+// The view's worker threads (demux, video decoder, audio decoder) and the
+// audio device callback.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/logging.h"
+#include "player/frame_rotation.h"
+#include "player/player_view_impl.h"
+
+namespace tessivo {
+namespace {
+
+constexpr auto kQueuesFullWait = std::chrono::milliseconds(10);  // decoders catch up meanwhile
+constexpr auto kRingFullWait = std::chrono::milliseconds(5);     // a device buffer lasts ~23 ms
+
+double seconds(int64_t ts, AVRational time_base) { return static_cast<double>(ts) * av_q2d(time_base); }
+
+bool full_range(const AVFrame& frame) {
+    switch (frame.format) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+            return true;
+        default:
+            return frame.color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+int yuv_matrix(const AVFrame& frame) {
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT709:
+        case AVCOL_SPC_FCC:
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+        case AVCOL_SPC_SMPTE240M:
+        case AVCOL_SPC_BT2020_NCL:
+            return frame.colorspace;
+        default:  // untagged: HD material is BT.709, smaller pictures BT.601
+            return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    }
+}
+
+// Sends `packet` (null: drain) and hands every decoded frame to `emit`,
+// which returns false to stop. False when emitting was stopped.
+template <class Emit>
+bool decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, Emit&& emit) {
+    for (;;) {
+        const int sent = avcodec_send_packet(&codec, packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            // A damaged packet: skip it, the decoder resynchronises on its own.
+            if (sent != AVERROR_EOF) logs::player().debug("Decoder rejected a packet: {}", av_error_text(sent));
+        }
+        int received = 0;
+        while ((received = avcodec_receive_frame(&codec, &frame)) >= 0) {
+            const bool go_on = emit(frame);
+            av_frame_unref(&frame);
+            if (!go_on) return false;
+        }
+        if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+            logs::player().debug("Decoding failed: {}", av_error_text(received));
+        }
+        if (sent != AVERROR(EAGAIN)) return true;  // else the output is drained now: send again
+    }
+}
+
+}  // namespace
+
+// --- Demux thread ---
+
+bool PlayerViewImpl::queues_have_enough() const {
+    const auto video = video_packets_.stats();
+    const auto audio = audio_packets_.stats();
+    if (video.bytes + audio.bytes > kMaxQueuedBytes) return true;
+    const auto enough = [](const PacketQueue::Stats& s) {
+        return s.count > kEnoughPackets && (s.duration <= 0.0 || s.duration > kEnoughQueuedSeconds);
+    };
+    return enough(video) && (!audio_codec_ || enough(audio));
+}
+
+bool PlayerViewImpl::seek_to_start() {
+    AVFormatContext* format = input_->format();
+    if (!input_->seekable()) return false;
+    const int64_t target = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+    if (avformat_seek_file(format, -1, std::numeric_limits<int64_t>::min(), target,
+                           std::numeric_limits<int64_t>::max(), 0) >= 0) {
+        return true;
+    }
+    return av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+void PlayerViewImpl::demux_loop() {
+    AVFormatContext* format = input_->format();
+    uint64_t generation = generation_.load();
+    bool at_end = false;
+    PacketPtr packet(av_packet_alloc());
+    while (!abort_.load()) {
+        bool seek = false;
+        {
+            std::unique_lock lock(demux_mutex_);
+            if (seek_requested_) {
+                seek_requested_ = false;
+                seek = true;
+            } else if (at_end) {
+                demux_wake_.wait(lock, [&] { return seek_requested_ || abort_.load(); });
+                continue;
+            } else if (queues_have_enough()) {
+                demux_wake_.wait_for(lock, kQueuesFullWait);
+                continue;
+            }
+        }
+        if (seek) {
+            generation = generation_.load();
+            video_packets_.flush(generation);
+            audio_packets_.flush(generation);
+            if (!seek_to_start()) {
+                seek_failed_.store(true);
+                at_end = true;
+                continue;
+            }
+            if (subtitle_codec_) avcodec_flush_buffers(subtitle_codec_.get());
+            at_end = false;
+            continue;
+        }
+
+        const int code = av_read_frame(format, packet.get());
+        if (code < 0) {
+            if (abort_.load() || code == AVERROR_EXIT) break;
+            if (code == AVERROR(EAGAIN)) {
+                std::this_thread::sleep_for(kQueuesFullWait);
+                continue;
+            }
+            // End of file, or an error that ends a damaged file early.
+            if (code != AVERROR_EOF) logs::player().debug("Reading {} stopped: {}", path_, av_error_text(code));
+            video_packets_.push(nullptr);
+            if (audio_codec_) audio_packets_.push(nullptr);
+            at_end = true;
+            continue;
+        }
+        mark_progress();
+        const int index = packet->stream_index;
+        if (index == video_stream_ || (index == audio_stream_ && audio_codec_)) {
+            PacketPtr queued(av_packet_alloc());
+            av_packet_move_ref(queued.get(), packet.get());
+            const auto bytes = static_cast<std::size_t>(queued->size);
+            const double duration = seconds(queued->duration, input_->format()->streams[index]->time_base);
+            (index == video_stream_ ? video_packets_ : audio_packets_).push(std::move(queued), bytes, duration);
+        } else if (index == subtitle_stream_) {
+            decode_subtitle(*packet, generation);
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+void PlayerViewImpl::decode_subtitle(AVPacket& packet, uint64_t generation) {
+    AVSubtitle subtitle{};
+    int got = 0;
+    if (avcodec_decode_subtitle2(subtitle_codec_.get(), &subtitle, &got, &packet) < 0 || !got) return;
+    const AVRational time_base = input_->format()->streams[subtitle_stream_]->time_base;
+    double base = 0.0;
+    if (subtitle.pts != AV_NOPTS_VALUE) {
+        base = static_cast<double>(subtitle.pts) / AV_TIME_BASE - start_time_;
+    } else if (packet.pts != AV_NOPTS_VALUE) {
+        base = seconds(packet.pts, time_base) - start_time_;
+    }
+    SubtitleCue cue;
+    cue.start = base + subtitle.start_display_time / 1000.0;
+    if (subtitle.end_display_time > subtitle.start_display_time &&
+        subtitle.end_display_time != std::numeric_limits<uint32_t>::max()) {
+        cue.end = base + subtitle.end_display_time / 1000.0;
+    } else if (packet.duration > 0) {
+        cue.end = base + seconds(packet.duration, time_base);
+    } else {
+        cue.end = std::numeric_limits<double>::infinity();
+    }
+    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+        const AVSubtitleRect& rect = *subtitle.rects[i];
+        std::string text;
+        if (rect.type == SUBTITLE_ASS && rect.ass) {
+            text = ass_event_text(rect.ass);
+        } else if (rect.type == SUBTITLE_TEXT && rect.text) {
+            text = strip_ass_tags(rect.text);
+        }
+        if (text.empty()) continue;
+        if (!cue.text.empty()) cue.text += '\n';
+        cue.text += text;
+    }
+    avsubtitle_free(&subtitle);
+    subtitles_.add(std::move(cue), generation);
+}
+
+// --- Video decoder thread ---
+
+void PlayerViewImpl::video_loop() {
+    AvFramePtr frame(av_frame_alloc());
+    uint64_t codec_generation = 0;
+    while (auto item = video_packets_.pop()) {
+        if (item->serial != generation_.load()) continue;  // queued before a rewind
+        if (item->serial != codec_generation) {
+            if (codec_generation != 0) avcodec_flush_buffers(video_codec_.get());
+            codec_generation = item->serial;
+            video_next_pts_ = 0.0;
+        }
+        const AVPacket* packet = item->payload.get();
+        const bool go_on = decode_packet(*video_codec_, packet, *frame,
+                                         [&](AVFrame& f) { return emit_video_frame(f, codec_generation); });
+        if (!go_on) break;
+        if (!packet) {  // drained: ready for the next pass
+            avcodec_flush_buffers(video_codec_.get());
+            video_drained_.store(codec_generation);
+        }
+    }
+}
+
+bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
+    if (generation != generation_.load()) return !abort_.load();
+    const AVRational time_base = input_->format()->streams[video_stream_]->time_base;
+    const double pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
+                           ? seconds(frame.best_effort_timestamp, time_base) - start_time_
+                           : video_next_pts_;
+    const double duration = frame.pkt_duration > 0 ? seconds(frame.pkt_duration, time_base) : frame_duration_;
+    video_next_pts_ = pts + duration;
+
+    const int width = frame.width;
+    const int height = frame.height;
+    if (width <= 0 || height <= 0) return true;
+    SwsContext* scaler = sws_getCachedContext(scaler_.release(), width, height, static_cast<AVPixelFormat>(frame.format),
+                                              width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
+                                              nullptr);
+    scaler_.reset(scaler);
+    if (!scaler) return true;  // a picture format we cannot convert: skip the frame
+    if (scaler != scaler_configured_) {
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(yuv_matrix(frame)), full_range(frame) ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        scaler_configured_ = scaler;
+    }
+
+    const bool sideways = rotation_ == 90 || rotation_ == 270;
+    auto out = pool_->acquire(sideways ? height : width, sideways ? width : height);
+    const int stride = width * 4;
+    uint8_t* target = out->rgba.data();
+    if (rotation_ != 0) {
+        unrotated_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+        target = unrotated_.data();
+    }
+    uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    sws_scale(scaler, frame.data, frame.linesize, 0, height, planes, strides);
+    if (rotation_ != 0) rotate_rgba(unrotated_.data(), width, height, stride, rotation_, out->rgba.data());
+
+    out->pts = pts;
+    out->duration = duration;
+    out->generation = generation;
+    out->serial = next_frame_serial_.fetch_add(1);
+    produced_generation_.store(generation);
+    mark_progress();
+    return frames_.push(std::move(out));
+}
+
+// --- Audio decoder thread ---
+
+Status PlayerViewImpl::configure_resampler(const AVFrame& frame) {
+    AVChannelLayout in_layout{};
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0) {
+        av_channel_layout_default(&in_layout, frame.ch_layout.nb_channels > 0 ? frame.ch_layout.nb_channels : 2);
+    } else {
+        av_channel_layout_copy(&in_layout, &frame.ch_layout);
+    }
+    if (resampler_ && resampler_format_ == frame.format && resampler_rate_ == frame.sample_rate &&
+        av_channel_layout_compare(&in_layout, &resampler_layout_) == 0) {
+        av_channel_layout_uninit(&in_layout);
+        return {};
+    }
+    AVChannelLayout out_layout{};
+    av_channel_layout_default(&out_layout, out_channels_);
+    SwrContext* context = nullptr;
+    int code = swr_alloc_set_opts2(&context, &out_layout, AV_SAMPLE_FMT_FLT, out_rate_, &in_layout,
+                                   static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+    SwrPtr resampler(context);
+    if (code >= 0) code = swr_init(context);
+    av_channel_layout_uninit(&out_layout);
+    if (code < 0) {
+        av_channel_layout_uninit(&in_layout);
+        return Error::make("Cannot convert the sound for the audio device", av_error_text(code));
+    }
+    resampler_ = std::move(resampler);
+    av_channel_layout_uninit(&resampler_layout_);
+    resampler_layout_ = in_layout;
+    resampler_format_ = frame.format;
+    resampler_rate_ = frame.sample_rate;
+    return {};
+}
+
+void PlayerViewImpl::audio_loop() {
+    AvFramePtr frame(av_frame_alloc());
+    uint64_t codec_generation = 0;
+    while (auto item = audio_packets_.pop()) {
+        if (item->serial != generation_.load()) continue;
+        if (item->serial != codec_generation) {
+            if (codec_generation != 0) {
+                avcodec_flush_buffers(audio_codec_.get());
+                if (resampler_) swr_init(resampler_.get());  // drop sound held back from before the rewind
+            }
+            codec_generation = item->serial;
+            audio_next_pts_ = 0.0;
+        }
+        const AVPacket* packet = item->payload.get();
+        const bool go_on = decode_packet(*audio_codec_, packet, *frame,
+                                         [&](AVFrame& f) { return emit_audio_frame(f, codec_generation); });
+        if (!go_on) break;
+        if (!packet) {
+            avcodec_flush_buffers(audio_codec_.get());
+            audio_drained_.store(codec_generation);
+        }
+    }
+}
+
+bool PlayerViewImpl::emit_audio_frame(AVFrame& frame, uint64_t generation) {
+    if (generation != generation_.load()) return !abort_.load();
+    if (frame.sample_rate <= 0 || frame.nb_samples <= 0) return true;
+    if (auto status = configure_resampler(frame); !status) {
+        logs::player().debug("{}: {}", status.error().message, status.error().cause);
+        return true;
+    }
+    const int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);
+    if (capacity <= 0) return true;
+    resampled_.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(out_channels_));
+    const double held_back = static_cast<double>(swr_get_delay(resampler_.get(), out_rate_)) / out_rate_;
+    auto* out = reinterpret_cast<uint8_t*>(resampled_.data());
+    const int converted = swr_convert(resampler_.get(), &out, capacity,
+                                      const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    if (converted <= 0) return true;
+    const AVRational time_base = input_->format()->streams[audio_stream_]->time_base;
+    const double pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
+                           ? seconds(frame.best_effort_timestamp, time_base) - start_time_ - held_back
+                           : audio_next_pts_;
+    audio_next_pts_ = pts + static_cast<double>(converted) / out_rate_;
+    mark_progress();
+    return write_audio(resampled_.data(), converted, pts, generation);
+}
+
+bool PlayerViewImpl::write_audio(const float* samples, int frames, double pts, uint64_t generation) {
+    int done = 0;
+    while (done < frames) {
+        AudioBlock* block = nullptr;
+        while (!(block = ring_->writable())) {
+            if (abort_.load()) return false;
+            if (generation != generation_.load()) return true;  // stale sound is not worth waiting for
+            if (!output_alive(steady_now())) return true;       // nobody plays it: don't stall the demuxer
+            std::this_thread::sleep_for(kRingFullWait);
+        }
+        const int n = std::min(frames - done, ring_->block_frames());
+        std::memcpy(block->samples.data(), samples + static_cast<std::ptrdiff_t>(done) * out_channels_,
+                    static_cast<std::size_t>(n * out_channels_) * sizeof(float));
+        block->frames = n;
+        block->pts = pts + static_cast<double>(done) / out_rate_;
+        block->generation = generation;
+        ring_->commit();
+        done += n;
+    }
+    return true;
+}
+
+// --- Audio device thread: no locks waited for, no allocation, no logging. ---
+
+void PlayerViewImpl::mix(float* out, int frames) {
+    const auto now = steady_now();
+    last_callback_ns_.store(steady_nanos(now));
+    if (!playing_.load()) {
+        std::memset(out, 0, static_cast<std::size_t>(frames * out_channels_) * sizeof(float));
+        return;
+    }
+    const uint64_t generation = generation_.load();
+    const MixedAudio mixed = ring_->read(out, frames, generation, options_.volume);
+    if (mixed.frames == 0) return;
+    last_progress_ns_.store(steady_nanos(now));
+    if (mixed.end_pts) {
+        // What the device plays at `now` is behind this buffer by what it still holds.
+        const double buffer_start = *mixed.end_pts - static_cast<double>(mixed.frames) / out_rate_;
+        audio_clock_.try_set(buffer_start - sink_->buffered_seconds(), generation, now);
+    }
+}
+
+}  // namespace tessivo

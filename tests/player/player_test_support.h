@@ -1,0 +1,162 @@
+#pragma once
+// Shared by the player tests: generated media files, a fake audio device
+// whose "hardware" is a thread calling the mixer, and a headless frame loop.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/logging.h"
+#include "player/audio_sink.h"
+#include "player/video_player.h"
+
+namespace tessivo::test {
+
+inline constexpr auto kGenerous = std::chrono::seconds(30);  // loaded 2-core CI machine
+
+// Path of a generated fixture (see tests/fixtures/make_media.sh); generated
+// once per script version, shared by every test process.
+inline std::string media(const std::string& name) {
+    static const std::string folder = [] {
+        const std::string script = std::string(TESSIVO_SOURCE_DIR) + "/tests/fixtures/make_media.sh";
+        std::ifstream in(script);
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("tessivo-player-media-" + std::to_string(std::hash<std::string>{}(text.str())));
+        const std::string command = "sh '" + script + "' '" + dir.string() + "'";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not generate media with: " << command;
+        return dir.string();
+    }();
+    return folder + "/" + name;
+}
+
+// Set while the fake device runs a mixer callback; the allocation counter
+// in test_audio_mixing.cpp looks at it.
+inline thread_local bool in_audio_callback = false;
+
+class FakeAudioSink : public AudioSink {
+public:
+    FakeAudioSink() : device_([this] { run(); }) {}
+    ~FakeAudioSink() override {
+        quit_.store(true);
+        device_.join();
+    }
+
+    AudioSpec spec() const override { return {}; }
+    void set_mixer(Mixer mixer) override {
+        std::lock_guard lock(device_lock_);
+        mixer_ = std::move(mixer);
+        mixers_set.fetch_add(1);
+    }
+    void resume() override { running_.store(true); }
+    void pause() override { running_.store(false); }
+    double buffered_seconds() const override { return 512.0 / 44100.0; }
+    bool lost() const override { return lost_flag.load(); }
+    bool reopen() override {
+        reopens.fetch_add(1);
+        if (reopen_works.load()) lost_flag.store(false);
+        return reopen_works.load();
+    }
+    bool has_mixer() {
+        std::lock_guard lock(device_lock_);
+        return static_cast<bool>(mixer_);
+    }
+
+    std::atomic<bool> lost_flag{false};
+    std::atomic<bool> reopen_works{true};
+    std::atomic<int> reopens{0};
+    std::atomic<int> mixers_set{0};
+    std::atomic<long> loud_samples{0};  // |sample| > 0.01
+    std::atomic<long> callbacks{0};
+
+private:
+    void run() {
+        std::vector<float> buffer(512 * 2);
+        while (!quit_.load()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(11600));  // 512 frames at 44.1 kHz
+            if (!running_.load() || lost_flag.load()) continue;
+            std::lock_guard lock(device_lock_);  // as SDL holds the device lock around its callback
+            if (!mixer_) continue;
+            in_audio_callback = true;
+            mixer_(buffer.data(), 512);
+            in_audio_callback = false;
+            callbacks.fetch_add(1);
+            long loud = 0;
+            for (float s : buffer) loud += std::fabs(s) > 0.01f ? 1 : 0;
+            loud_samples.fetch_add(loud);
+        }
+    }
+
+    std::mutex device_lock_;
+    Mixer mixer_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> quit_{false};
+    std::thread device_;  // last: starts after the fields above exist
+};
+
+// What a headless kiosk saw while driving a view frame by frame.
+struct Playback {
+    std::vector<std::shared_ptr<const VideoFrame>> frames;
+    int ends_seen = 0;  // transitions into EndOfStream as state() reported them
+    bool timed_out = false;
+};
+
+// Runs the kiosk's frame order (state, take frame, per-frame processing)
+// until `done` says so or the generous deadline passes.
+inline Playback drive(PlayerView& view, const std::function<bool(const Playback&, ViewState)>& done) {
+    Playback seen;
+    const auto deadline = SteadyClock::now() + kGenerous;
+    ViewState previous = ViewState::Playing;
+    for (;;) {
+        const ViewState state = view.state();
+        if (state == ViewState::EndOfStream && previous != ViewState::EndOfStream) seen.ends_seen += 1;
+        previous = state;
+        if (done(seen, state)) return seen;
+        if (SteadyClock::now() > deadline) {
+            seen.timed_out = true;
+            return seen;
+        }
+        if (auto frame = view.take_due_frame(SteadyClock::now())) seen.frames.push_back(std::move(frame));
+        view.per_frame_processing();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+}
+
+inline bool ended(ViewState state) { return state == ViewState::EndOfStream || state == ViewState::Stopped; }
+
+// Collects the player's log lines for the lifetime of the object.
+class LogCapture {
+public:
+    LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
+        logs::init();
+        sink_->set_pattern("%l %v");
+        logs::player().sinks().push_back(sink_);
+    }
+    ~LogCapture() {
+        auto& sinks = logs::player().sinks();
+        std::erase(sinks, sink_);
+    }
+    std::vector<std::string> lines() const { return sink_->last_formatted(); }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (const auto& l : lines()) n += (l == line || l == line + "\n") ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+}  // namespace tessivo::test

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "player_test_support.h"
+
+namespace tessivo {
+namespace {
+
+using test::drive;
+using test::ended;
+using test::media;
+
+struct MediaCase {
+    const char* file;
+    int width;
+    int height;
+    bool has_sound;
+};
+
+class PlaysEveryKind : public ::testing::TestWithParam<MediaCase> {};
+
+// Every container and shape plays through: pictures of the stated size come in
+// order with growing times, the sound reaches the device, and the end comes.
+TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
+    const MediaCase c = GetParam();
+    test::FakeAudioSink sink;
+    auto view = PlayerView::open(media(c.file));
+    ASSERT_TRUE(view.ok()) << view.error().detailed();
+    EXPECT_EQ(view.value()->width(), static_cast<float>(c.width));
+    EXPECT_EQ(view.value()->height(), static_cast<float>(c.height));
+    ASSERT_TRUE(view.value()->attach_audio(sink).ok());
+    EXPECT_EQ(view.value()->state(), ViewState::Stopped);
+    view.value()->start();
+    EXPECT_EQ(view.value()->state(), ViewState::Playing);
+
+    auto seen = drive(**view, [](const test::Playback&, ViewState s) { return s == ViewState::EndOfStream; });
+    ASSERT_FALSE(seen.timed_out);
+    ASSERT_GT(seen.frames.size(), 3u);
+    EXPECT_LT(seen.frames.front()->pts, 0.1);
+    for (std::size_t i = 0; i < seen.frames.size(); ++i) {
+        const auto& frame = *seen.frames[i];
+        ASSERT_EQ(frame.width, c.width);
+        ASSERT_EQ(frame.height, c.height);
+        ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(c.width * c.height * 4));
+        if (i > 0) {
+            EXPECT_GT(frame.pts, seen.frames[i - 1]->pts);
+            EXPECT_GT(frame.serial, seen.frames[i - 1]->serial);
+        }
+    }
+    EXPECT_GT(seen.frames.back()->pts, 0.5);  // played on, not stuck on the first pictures
+    if (c.has_sound) {
+        EXPECT_GT(sink.loud_samples.load(), 10000);
+    } else {
+        EXPECT_EQ(sink.loud_samples.load(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, PlaysEveryKind,
+                         ::testing::Values(MediaCase{"h264_aac.mp4", 320, 240, true},
+                                           MediaCase{"h264_aac.mov", 320, 240, true},
+                                           MediaCase{"vp9_opus.webm", 320, 240, true},
+                                           MediaCase{"h264.mkv", 320, 240, true},
+                                           MediaCase{"mpeg4_mp3.avi", 320, 240, true},
+                                           MediaCase{"silent.mp4", 320, 240, false},
+                                           MediaCase{"odd_322x242.mp4", 322, 242, false},
+                                           MediaCase{"wide_21x9.mp4", 420, 180, false},
+                                           MediaCase{"portrait.mp4", 180, 320, false}),
+                         [](const ::testing::TestParamInfo<MediaCase>& param) {
+                             std::string name = param.param.file;
+                             for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+TEST(PlayerView, EndIsLatchedUntilSeenThenLoopsFromTheStart) {
+    auto view = PlayerView::open(media("odd_322x242.mp4"));  // 1 s
+    ASSERT_TRUE(view.ok());
+    PlayerView& v = **view;
+    v.start();
+
+    // Play to the end without asking state(): per_frame_processing must not
+    // swallow an end the kiosk has not seen yet.
+    double last_pts = 0.0;
+    uint64_t first_generation = 0;
+    const auto deadline = SteadyClock::now() + test::kGenerous;
+    while (SteadyClock::now() < deadline) {
+        if (auto frame = v.take_due_frame(SteadyClock::now())) {
+            last_pts = frame->pts;
+            first_generation = frame->generation;
+        }
+        v.per_frame_processing();
+        if (last_pts > 0.9 && !v.next_frame_due()) break;  // ended: nothing more is due
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    ASSERT_GT(last_pts, 0.9);
+    for (int i = 0; i < 5; ++i) v.per_frame_processing();
+    EXPECT_EQ(v.state(), ViewState::EndOfStream);
+    EXPECT_EQ(v.state(), ViewState::EndOfStream) << "stays until per-frame processing";
+    v.per_frame_processing();
+    EXPECT_EQ(v.state(), ViewState::Playing);
+
+    // The next pass starts again near 0 under a new generation, and ends once.
+    auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 && s == ViewState::Playing; });
+    ASSERT_FALSE(seen.timed_out);
+    ASSERT_FALSE(seen.frames.empty());
+    EXPECT_LT(seen.frames.front()->pts, 0.1);
+    EXPECT_GT(seen.frames.front()->generation, first_generation);
+    EXPECT_EQ(seen.ends_seen, 1);
+}
+
+TEST(PlayerView, EachPassEndsExactlyOnce) {
+    auto view = PlayerView::open(media("odd_322x242.mp4"));
+    ASSERT_TRUE(view.ok());
+    view.value()->start();
+    int passes_started_at_zero = 0;
+    double previous_pts = 1e9;
+    auto seen = drive(**view, [&](const test::Playback& p, ViewState) {
+        if (!p.frames.empty() && p.frames.back()->pts < previous_pts) passes_started_at_zero += 1;
+        if (!p.frames.empty()) previous_pts = p.frames.back()->pts;
+        return p.ends_seen == 3;
+    });
+    ASSERT_FALSE(seen.timed_out);
+    EXPECT_EQ(passes_started_at_zero, 3);
+}
+
+TEST(PlayerView, DamagedFilesEndWithoutHanging) {
+    for (const char* file : {"truncated.mp4", "corrupted.mkv"}) {
+        SCOPED_TRACE(file);
+        auto view = PlayerView::open(media(file));
+        ASSERT_TRUE(view.ok()) << view.error().detailed();
+        view.value()->start();
+        auto seen = drive(**view, [](const test::Playback& p, ViewState s) { return p.ends_seen == 2 || ended(s); });
+        EXPECT_FALSE(seen.timed_out);
+        EXPECT_FALSE(seen.frames.empty());
+    }
+}
+
+TEST(PlayerView, StopRewindsAndStartPlaysFromTheBeginning) {
+    auto view = PlayerView::open(media("silent.mp4"));
+    ASSERT_TRUE(view.ok());
+    PlayerView& v = **view;
+    v.start();
+    auto first = drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; });
+    ASSERT_FALSE(first.timed_out);
+    v.stop();
+    EXPECT_EQ(v.state(), ViewState::Stopped);
+    EXPECT_EQ(v.take_due_frame(SteadyClock::now()), nullptr);
+    v.start();
+    auto again = drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
+    ASSERT_FALSE(again.timed_out);
+    EXPECT_LT(again.frames.front()->pts, 0.1);
+}
+
+struct RotationCase {
+    const char* file;
+    int width;
+    int height;
+    bool red_first;  // red at the top (portrait) or at the left (landscape)
+};
+
+TEST(PlayerView, RotatedVideosStandUpright) {
+    for (const auto& c : {RotationCase{"phone_portrait.mp4", 32, 64, true}, RotationCase{"turned_left.mp4", 32, 64, false},
+                          RotationCase{"upside_down.mp4", 64, 32, false}}) {
+        SCOPED_TRACE(c.file);
+        auto view = PlayerView::open(media(c.file));
+        ASSERT_TRUE(view.ok());
+        EXPECT_EQ(view.value()->width(), static_cast<float>(c.width));
+        EXPECT_EQ(view.value()->height(), static_cast<float>(c.height));
+        view.value()->start();
+        auto seen = drive(**view, [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
+        ASSERT_FALSE(seen.frames.empty());
+        const VideoFrame& f = *seen.frames.front();
+        ASSERT_EQ(f.width, c.width);
+        ASSERT_EQ(f.height, c.height);
+        // Sample the middle of the first and the last quarter along the long side.
+        const bool portrait = c.height > c.width;
+        const int ax = portrait ? c.width / 2 : c.width / 8, ay = portrait ? c.height / 8 : c.height / 2;
+        const int bx = portrait ? c.width / 2 : c.width * 7 / 8, by = portrait ? c.height * 7 / 8 : c.height / 2;
+        const auto red = [&](int x, int y) {
+            const auto* px = &f.rgba[(static_cast<std::size_t>(y) * f.width + x) * 4];
+            return px[0] > 180 && px[2] < 80;
+        };
+        EXPECT_EQ(red(ax, ay), c.red_first);
+        EXPECT_EQ(red(bx, by), !c.red_first);
+    }
+}
+
+TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
+    for (const char* file : {"subtitles.mkv", "subtitles.mp4"}) {
+        SCOPED_TRACE(file);
+        auto view = PlayerView::open(media(file));
+        ASSERT_TRUE(view.ok());
+        PlayerView& v = **view;
+        v.start();
+        // (frame time, text shown with it)
+        std::vector<std::pair<double, std::string>> shown;
+        auto seen = drive(v, [&](const test::Playback& p, ViewState s) {
+            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_text());
+            return s == ViewState::EndOfStream;
+        });
+        ASSERT_FALSE(seen.timed_out);
+        bool saw_first = false, saw_second = false;
+        for (const auto& [pts, text] : shown) {
+            if (pts > 0.1 && pts < 0.4) { EXPECT_EQ(text, "") << pts; }
+            if (pts > 0.7 && pts < 1.0) { EXPECT_EQ(text, "Hello there") << pts; }
+            if (pts > 1.7 && pts < 1.9) { EXPECT_EQ(text, "Second cue") << pts; }
+            if (pts > 2.2) { EXPECT_EQ(text, "") << pts; }
+            saw_first |= text == "Hello there";
+            saw_second |= text == "Second cue";
+        }
+        EXPECT_TRUE(saw_first);
+        EXPECT_TRUE(saw_second);
+    }
+}
+
+TEST(PlayerView, RefusesWhatIsNotAVideo) {
+    for (const char* file : {"not_a_video.mp4", "audio_only.mp4", "no_such_file.mp4"}) {
+        SCOPED_TRACE(file);
+        auto view = PlayerView::open(media(file));
+        ASSERT_FALSE(view.ok());
+        EXPECT_FALSE(view.error().message.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tessivo

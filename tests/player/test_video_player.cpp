@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "player_test_support.h"
+
+namespace tessivo {
+namespace {
+
+using test::media;
+
+TEST(VideoPlayer, PlaysAndStopsWithTheLogLinesOfTheSlot) {
+    test::LogCapture log;
+    auto owned = std::make_unique<test::FakeAudioSink>();
+    auto& sink = *owned;
+    VideoPlayer player(std::move(owned));
+    ASSERT_TRUE(player.has_audio());
+
+    const std::string path = media("h264_aac.mp4");
+    ASSERT_TRUE(player.play(path).ok());
+    ASSERT_NE(player.view(), nullptr);
+    EXPECT_EQ(player.view()->state(), ViewState::Playing);
+    EXPECT_TRUE(sink.has_mixer());
+    EXPECT_EQ(log.count("info Playing video: " + path), 1);
+
+    player.stop();
+    player.stop();
+    EXPECT_EQ(player.view(), nullptr);
+    EXPECT_FALSE(sink.has_mixer()) << "a disposed view no longer feeds the device";
+    EXPECT_EQ(log.count("info Stopping video playback"), 1);
+}
+
+TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
+    struct Case {
+        std::string path;
+        std::string message;
+        bool has_cause;
+    };
+    const std::string missing = media("missing.mp4");
+    const std::vector<Case> cases = {
+        {missing, "Video file not found: " + missing, false},
+        {media("not_a_video.mp4"), "Failed to create video player for: " + media("not_a_video.mp4"), true},
+        {media("audio_only.mp4"), "Failed to create video player for: " + media("audio_only.mp4"), true},
+    };
+    VideoPlayer player(std::make_unique<test::FakeAudioSink>());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::LogCapture log;
+        ASSERT_TRUE(player.play(media("silent.mp4")).ok());
+        const Status status = player.play(c.path);
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().message, c.message);
+        EXPECT_EQ(!status.error().cause.empty(), c.has_cause);
+        EXPECT_EQ(player.view(), nullptr);
+        EXPECT_EQ(log.count("info Stopping video playback"), 1) << "the old video went first";
+    }
+}
+
+TEST(VideoPlayer, PlaysWithoutAnAudioDevice) {
+    VideoPlayer player(nullptr);
+    EXPECT_FALSE(player.has_audio());
+    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
+    auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 5; });
+    EXPECT_FALSE(seen.timed_out);
+}
+
+TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
+    auto owned = std::make_unique<test::FakeAudioSink>();
+    auto& sink = *owned;
+    VideoPlayer player(std::move(owned));
+
+    sink.lost_flag = true;
+    sink.reopen_works = false;
+    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok()) << "a video plays silently while the device is gone";
+    EXPECT_EQ(sink.reopens.load(), 1);
+    EXPECT_FALSE(sink.has_mixer());
+    auto silent = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 5; });
+    EXPECT_FALSE(silent.timed_out) << "pictures keep coming without a sound clock";
+
+    sink.reopen_works = true;
+    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
+    EXPECT_EQ(sink.reopens.load(), 2);
+    EXPECT_TRUE(sink.has_mixer());
+    auto loud = test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
+    EXPECT_FALSE(loud.timed_out);
+}
+
+TEST(VideoPlayer, SoundThatStopsMidVideoDoesNotFreezeThePicture) {
+    auto owned = std::make_unique<test::FakeAudioSink>();
+    auto& sink = *owned;
+    VideoPlayer player(std::move(owned));
+    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
+    auto first = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 3; });
+    ASSERT_FALSE(first.timed_out);
+    sink.lost_flag = true;  // the fake device stops calling the mixer
+    auto rest = test::drive(*player.view(), [](const test::Playback&, ViewState s) { return s == ViewState::EndOfStream; });
+    EXPECT_FALSE(rest.timed_out);
+    EXPECT_GT(rest.frames.size(), 10u);
+}
+
+TEST(VideoPlayer, PlayStopCyclesReleaseEverything) {
+    VideoPlayer player(std::make_unique<test::FakeAudioSink>());
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(player.play(media(i % 2 ? "h264_aac.mp4" : "vp9_opus.webm")).ok());
+        if (i % 5 == 0) {
+            auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
+            ASSERT_FALSE(seen.timed_out);
+        }
+        if (i % 3 != 0) player.stop();  // otherwise the next play stops it
+    }
+    player.stop();
+    EXPECT_EQ(player.view(), nullptr);
+}
+
+}  // namespace
+}  // namespace tessivo
