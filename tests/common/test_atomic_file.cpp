@@ -1,0 +1,195 @@
+#include "common/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tessivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessivo-atomic-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(root_ / name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string content(const std::string& name) const {
+        std::ifstream in(root_ / name, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+    size_t entries() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
+    }
+    static unsigned mode(const std::string& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    fs::path root_;
+};
+
+const std::string OLD = "{\n  \"old\": \"content\"\n}";
+const std::string NEW = "{\n  \"new\": \"content, a bit longer than before\"\n}";
+
+TEST_F(AtomicFile, CreatesANewFileAsAPlainCreateWould) {
+    const mode_t previous = ::umask(027);
+    const auto written = atomic_write_file(path("new.json"), NEW);
+    ::umask(previous);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(content("new.json"), NEW);
+    EXPECT_EQ(mode(path("new.json")), 0640u);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFile, ReplacesTheWholeContentAndKeepsTheMode) {
+    put("f.json", std::string(4096, 'x'));
+    ::chmod(path("f.json").c_str(), 0604);
+    ASSERT_TRUE(atomic_write_file(path("f.json"), NEW).ok());
+    EXPECT_EQ(content("f.json"), NEW);
+    EXPECT_EQ(mode(path("f.json")), 0604u);
+    EXPECT_EQ(entries(), 1u);
+
+    ASSERT_TRUE(atomic_write_file(path("f.json"), "").ok());
+    EXPECT_EQ(content("f.json"), "");
+}
+
+// A crash after any step leaves the old or the new content, never a mix or
+// an empty file, and the next save still works.
+TEST_F(AtomicFile, InterruptedSaveLeavesOldOrNewContent) {
+    const std::pair<AtomicWriteStep, const std::string*> cases[] = {
+        {AtomicWriteStep::TempCreated, &OLD},
+        {AtomicWriteStep::DataWritten, &OLD},
+        {AtomicWriteStep::DataSynced, &OLD},
+        {AtomicWriteStep::Renamed, &NEW},
+    };
+    for (const auto& [dies_after, expected] : cases) {
+        SCOPED_TRACE(static_cast<int>(dies_after));
+        put("config.json", OLD);
+        ::chmod(path("config.json").c_str(), 0640);
+        std::vector<AtomicWriteStep> reached;
+        const auto written = atomic_write_file(path("config.json"), NEW, [&](AtomicWriteStep step) {
+            reached.push_back(step);
+            return step != dies_after;
+        });
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(reached.back(), dies_after);
+        EXPECT_EQ(content("config.json"), *expected);
+        EXPECT_EQ(mode(path("config.json")), 0640u);
+
+        ASSERT_TRUE(atomic_write_file(path("config.json"), OLD).ok());
+        EXPECT_EQ(content("config.json"), OLD);
+    }
+}
+
+TEST_F(AtomicFile, SymlinkStaysALinkAndItsFinalTargetGetsTheContent) {
+    fs::create_directories(root_ / "a" / "b");
+    put("a/b/real.json", OLD);
+    ::chmod(path("a/b/real.json").c_str(), 0600);
+    fs::create_symlink("b/real.json", root_ / "a" / "hop.json");  // relative to its own folder
+    fs::create_symlink(root_ / "a" / "hop.json", root_ / "link.json");
+
+    ASSERT_TRUE(atomic_write_file(path("link.json"), NEW).ok());
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "a" / "hop.json"));
+    EXPECT_EQ(content("a/b/real.json"), NEW);
+    EXPECT_EQ(mode(path("a/b/real.json")), 0600u);
+    EXPECT_EQ(fs::directory_iterator(root_ / "a" / "b")->path().filename(), "real.json");
+}
+
+TEST_F(AtomicFile, DanglingSymlinkCreatesItsTarget) {
+    fs::create_symlink("target.json", root_ / "link.json");
+    ASSERT_TRUE(atomic_write_file(path("link.json"), NEW).ok());
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
+    EXPECT_EQ(content("target.json"), NEW);
+}
+
+TEST_F(AtomicFile, SymlinkLoopFails) {
+    fs::create_symlink("b.json", root_ / "a.json");
+    fs::create_symlink("a.json", root_ / "b.json");
+    const auto written = atomic_write_file(path("a.json"), NEW);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "Too many levels of symbolic links");
+}
+
+// Root ignores permission bits on open(); a file with no write bit at all
+// still counts as read-only.
+TEST_F(AtomicFile, ReadOnlyFileIsNotReplaced) {
+    put("ro.json", OLD);
+    ::chmod(path("ro.json").c_str(), 0444);
+    const auto written = atomic_write_file(path("ro.json"), NEW);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "Permission denied");
+    EXPECT_EQ(content("ro.json"), OLD);
+    EXPECT_EQ(mode(path("ro.json")), 0444u);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFile, ReadOnlyTargetBehindASymlinkIsNotReplaced) {
+    put("ro.json", OLD);
+    ::chmod(path("ro.json").c_str(), 0400);
+    fs::create_symlink("ro.json", root_ / "link.json");
+    const auto written = atomic_write_file(path("link.json"), NEW);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "Permission denied");
+    EXPECT_EQ(content("ro.json"), OLD);
+}
+
+TEST_F(AtomicFile, FolderWithoutWritePermissionFailsForOrdinaryUsers) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    fs::create_directory(root_ / "locked");
+    put("locked/f.json", OLD);
+    ::chmod((root_ / "locked").c_str(), 0555);
+    const auto written = atomic_write_file(path("locked/f.json"), NEW);
+    ::chmod((root_ / "locked").c_str(), 0755);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "Permission denied");
+    EXPECT_EQ(content("locked/f.json"), OLD);
+}
+
+TEST_F(AtomicFile, MissingFolderOrAFolderAsTargetFails) {
+    fs::create_directory(root_ / "dir.json");
+    const std::pair<std::string, std::string> cases[] = {
+        {path("missing/f.json"), "No such file or directory"},
+        {path("dir.json"), "Is a directory"},
+    };
+    for (const auto& [target, message] : cases) {
+        const auto written = atomic_write_file(target, NEW);
+        ASSERT_FALSE(written.ok()) << target;
+        EXPECT_EQ(written.error().message, message);
+    }
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_TRUE(fs::is_empty(root_ / "dir.json"));
+}
+
+TEST_F(AtomicFile, RelativePathInTheWorkingFolder) {
+    const auto previous = fs::current_path();
+    fs::current_path(root_);
+    const auto written = atomic_write_file("plain.json", NEW);
+    fs::current_path(previous);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(content("plain.json"), NEW);
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
+}  // namespace tessivo
