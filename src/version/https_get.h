@@ -21,6 +21,7 @@ struct HttpsGetRequest {
     std::chrono::milliseconds write_idle_limit{5'000};  // no byte sent while sending the request
     std::chrono::milliseconds overall_timeout{60'000};  // backstop for the whole exchange
     std::size_t max_body_bytes = 64 * 1024;
+    std::size_t max_header_bytes = 64 * 1024;
 };
 
 // A status of 400 or more comes back as a reply without body; failures before

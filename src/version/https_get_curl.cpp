@@ -33,6 +33,7 @@ struct Transfer {
     curl_off_t request_size_before = 0;
     curl_off_t last_dlnow = 0;
     curl_off_t last_ulnow = 0;
+    std::size_t header_bytes = 0;  // all responses, redirects included
     long header_status = 0;  // status line of the response being read
     bool location_seen = false;
 
@@ -70,6 +71,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, bytes);
     t.mark_activity();
     t.phase = Phase::Receiving;
+    // Endless header lines would otherwise keep the transfer alive until the overall timeout.
+    t.header_bytes += bytes;
+    if (t.header_bytes > t.request.max_header_bytes) {
+        t.abort_reason = "response headers larger than " + std::to_string(t.request.max_header_bytes) + " bytes";
+        return 0;
+    }
     if (starts_with_nocase(line, "HTTP/")) {
         // "HTTP/1.1 302 Found": the status follows the first space.
         const auto space = line.find(' ');

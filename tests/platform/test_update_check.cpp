@@ -298,11 +298,12 @@ TEST_F(UpdateCheck, AServerThatGoesSilentIsCutOffByTheReadLimit) {
     }
 }
 
-TEST_F(UpdateCheck, BodiesBeyondTheCapAreRefused) {
+TEST_F(UpdateCheck, BodiesAndHeadersBeyondTheCapAreRefused) {
     // Both would read as a valid update if the whole body were taken.
     for (const char* path : {"/big", "/endless"}) {
         EXPECT_EQ(describe(check(path)), "Network error: response body larger than 65536 bytes") << path;
     }
+    EXPECT_EQ(describe(check("/endless-headers")), "Network error: response headers larger than 65536 bytes");
 }
 
 TEST_F(UpdateCheck, AnUntrustedCertificateIsRejected) {

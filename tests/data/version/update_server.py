@@ -13,6 +13,7 @@ Routes:
   /stall-body                   starts a body, then goes silent
   /big                          a valid update followed by 200 kB of spaces
   /endless                      a chunked body that never ends
+  /endless-headers              header lines that never end
 """
 import json
 import ssl
@@ -64,6 +65,11 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(60)
             elif path == "/big":
                 self.reply(200, UPDATE + b" " * 200_000)
+            elif path == "/endless-headers":
+                self.send_response(200)
+                while True:
+                    self.send_header("X-Filler", "x" * 1000)
+                    self.flush_headers()
             elif path == "/endless":
                 self.send_response(200)
                 self.send_header("Transfer-Encoding", "chunked")
