@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "player_test_support.h"
 
@@ -218,6 +223,80 @@ TEST(PlayerView, RefusesWhatIsNotAVideo) {
         ASSERT_FALSE(view.ok());
         EXPECT_FALSE(view.error().message.empty());
     }
+}
+
+}  // namespace
+}  // namespace tessivo
+
+namespace tessivo {
+namespace {
+
+// A named pipe stands in for a share that stops answering: the test writes
+// what it likes and then keeps the pipe open without writing more.
+class StallingSource {
+public:
+    explicit StallingSource(std::size_t bytes_to_send)
+        : path_(std::filesystem::temp_directory_path() / ("tessivo-stall-" + std::to_string(::getpid()))) {
+        std::filesystem::remove(path_);
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        writer_fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never closes
+        const auto file = test::media("stream.ts");
+        data_.resize(std::min<std::size_t>(bytes_to_send, std::filesystem::file_size(file)));
+        std::ifstream(file, std::ios::binary).read(data_.data(), static_cast<std::streamsize>(data_.size()));
+        writer_ = std::thread([this] { feed(); });
+    }
+    ~StallingSource() {
+        quit_ = true;
+        writer_.join();
+        ::close(writer_fd_);
+        std::filesystem::remove(path_);
+    }
+    std::string path() const { return path_.string(); }
+
+private:
+    void feed() {
+        std::size_t sent = 0;
+        while (!quit_ && sent < data_.size()) {
+            const auto n = ::write(writer_fd_, data_.data() + sent, data_.size() - sent);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+
+    std::filesystem::path path_;
+    int writer_fd_ = -1;
+    std::vector<char> data_;
+    std::atomic<bool> quit_{false};
+    std::thread writer_;
+};
+
+TEST(PlayerView, OpeningASourceThatSendsNothingTimesOut) {
+    StallingSource source(0);
+    PlayerOptions options;
+    options.open_timeout_seconds = 0.5;
+    auto view = PlayerView::open(source.path(), options);
+    ASSERT_FALSE(view.ok());
+    EXPECT_EQ(view.error().message, "Timed out opening file");
+}
+
+TEST(PlayerView, ASourceThatStallsMidwayEndsAndStaysEnded) {
+    const auto size = std::filesystem::file_size(test::media("stream.ts"));
+    StallingSource source(static_cast<std::size_t>(size) / 2);
+    PlayerOptions options;
+    options.stall_timeout_seconds = 1.0;
+    auto view = PlayerView::open(source.path(), options);
+    ASSERT_TRUE(view.ok()) << view.error().detailed();
+    PlayerView& v = **view;
+    v.start();
+    auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
+    ASSERT_FALSE(seen.timed_out);
+    EXPECT_FALSE(seen.frames.empty());
+    v.per_frame_processing();
+    EXPECT_EQ(v.state(), ViewState::Stopped) << "a pipe cannot be rewound";
+    view = Error::make("dispose while the demuxer waits on the pipe");
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+// The pipeline's building blocks, driven with dummy payloads and explicit times.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "player/audio_ring.h"
+#include "player/frame_queue.h"
+#include "player/frame_rotation.h"
+#include "player/media_clock.h"
+#include "player/serial_queue.h"
+#include "player/subtitle_track.h"
+
+namespace tessivo {
+namespace {
+
+TEST(SerialQueue, FlushDropsItemsAndStampsTheNewGeneration) {
+    SerialQueue<std::unique_ptr<int>> queue;
+    ASSERT_TRUE(queue.push(std::make_unique<int>(1), 100, 0.5));
+    ASSERT_TRUE(queue.push(std::make_unique<int>(2), 50, 0.5));
+    EXPECT_EQ(queue.stats().bytes, 150u);
+    queue.flush(7);
+    EXPECT_EQ(queue.stats().count, 0u);
+    ASSERT_TRUE(queue.push(std::make_unique<int>(3)));
+    auto item = queue.try_pop();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(*item->payload, 3);
+    EXPECT_EQ(item->serial, 7u);
+    EXPECT_FALSE(queue.try_pop());
+}
+
+TEST(SerialQueue, AbortWakesABlockedConsumer) {
+    SerialQueue<int> queue;
+    std::optional<SerialQueue<int>::Item> got{SerialQueue<int>::Item{}};
+    std::thread consumer([&] { got = queue.pop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.abort();
+    consumer.join();
+    EXPECT_FALSE(got);
+    EXPECT_FALSE(queue.push(1));
+}
+
+std::shared_ptr<const VideoFrame> frame(double pts, uint64_t generation) {
+    auto f = std::make_shared<VideoFrame>();
+    f->pts = pts;
+    f->generation = generation;
+    return f;
+}
+
+TEST(FrameQueue, TakesTheNewestDueFrameOfTheGenerationAndDropsTheRest) {
+    FrameQueue queue(8);
+    for (double pts : {0.00, 0.04}) ASSERT_TRUE(queue.push(frame(pts, 1)));
+    for (double pts : {0.00, 0.04, 0.08}) ASSERT_TRUE(queue.push(frame(pts, 2)));
+
+    struct Step {
+        double clock;
+        bool shown;
+        double pts;
+        std::size_t late;
+    };
+    for (const auto& step : {Step{-0.01, false, 0, 0}, Step{0.05, true, 0.04, 1}, Step{0.06, false, 0, 0},
+                             Step{0.20, true, 0.08, 0}}) {
+        const auto due = queue.take_due(2, step.clock);
+        ASSERT_EQ(static_cast<bool>(due.newest), step.shown) << step.clock;
+        if (step.shown) {
+            EXPECT_EQ(due.newest->pts, step.pts);
+            EXPECT_EQ(due.newest->generation, 2u);
+        }
+        EXPECT_EQ(due.late, step.late);
+    }
+    EXPECT_TRUE(queue.empty_of(2));
+}
+
+TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
+    FrameQueue queue(2);
+    ASSERT_TRUE(queue.push(frame(0.0, 1)));
+    ASSERT_TRUE(queue.push(frame(0.04, 1)));
+    std::atomic<bool> pushed{false};
+    std::thread decoder([&] {
+        queue.push(frame(0.0, 2));
+        pushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(pushed.load());
+    EXPECT_EQ(queue.next_pts(2), std::nullopt);  // drops generation 1, wakes the decoder
+    decoder.join();
+    EXPECT_EQ(queue.next_pts(2), 0.0);
+
+    queue.push(frame(0.04, 2));
+    std::thread blocked([&] { EXPECT_FALSE(queue.push(frame(0.08, 2))); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.abort();
+    blocked.join();
+}
+
+TEST(AudioRing, ReaderSkipsStaleBlocksScalesAndPadsWithSilence) {
+    AudioRing ring(4, 4, 2, 4);  // 4 blocks of 4 stereo frames at 4 Hz: pts in whole seconds
+    const auto write = [&](float value, double pts, uint64_t generation, int frames) {
+        AudioBlock* block = ring.writable();
+        ASSERT_NE(block, nullptr);
+        std::fill(block->samples.begin(), block->samples.end(), value);
+        block->frames = frames;
+        block->pts = pts;
+        block->generation = generation;
+        ring.commit();
+    };
+    write(1.0f, 0.0, 1, 4);
+    write(2.0f, 0.0, 2, 4);
+    write(3.0f, 1.0, 2, 2);
+    write(9.0f, 5.0, 2, 4);
+    EXPECT_EQ(ring.writable(), nullptr) << "full";
+
+    std::vector<float> out(8 * 2, -1.0f);
+    const MixedAudio first = ring.read(out.data(), 5, 2, 0.5f);
+    EXPECT_EQ(first.frames, 5);
+    ASSERT_TRUE(first.end_pts);
+    EXPECT_DOUBLE_EQ(*first.end_pts, 1.25);  // one frame into the block at 1 s
+    EXPECT_EQ(out[0], 1.0f);                 // 2.0 at half volume; generation 1 skipped
+    EXPECT_EQ(out[8], 1.5f);
+
+    const MixedAudio rest = ring.read(out.data(), 8, 2, 1.0f);
+    EXPECT_EQ(rest.frames, 5);
+    EXPECT_EQ(out[0], 3.0f);
+    EXPECT_EQ(out[2], 9.0f);
+    EXPECT_EQ(out[10], 0.0f) << "underrun plays silence";
+    EXPECT_TRUE(ring.drained());
+    EXPECT_FALSE(ring.read(out.data(), 2, 2, 1.0f).end_pts);
+}
+
+TEST(MediaClock, RunsInRealTimeAndIsUnknownForAnotherGeneration) {
+    const Instant t0{};
+    MediaClock clock;
+    EXPECT_FALSE(clock_at(clock, 1, t0));
+    set_clock_at(clock, 2.0, 1, t0);
+    EXPECT_DOUBLE_EQ(*clock_at(clock, 1, t0 + std::chrono::milliseconds(500)), 2.5);
+    EXPECT_FALSE(clock_at(clock, 2, t0));
+    EXPECT_TRUE(clock_fresh(clock, t0 + std::chrono::milliseconds(200), 0.3));
+    EXPECT_FALSE(clock_fresh(clock, t0 + std::chrono::milliseconds(400), 0.3));
+    EXPECT_EQ(due_at(2.1, 2.0, t0), t0 + std::chrono::milliseconds(100));
+    EXPECT_EQ(due_at(1.9, 2.0, t0), t0) << "late frames are due now";
+}
+
+TEST(Subtitles, AssMarkupIsRemoved) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0,0,Default,,0,0,0,,Hello {\\i1}there{\\i0}", "Hello there"},
+        {"0,0,Default,,0,0,0,,One\\NTwo\\hthree", "One\nTwo three"},
+        {"0,0,Default,,0,0,0,,Commas, in, text", "Commas, in, text"},
+        {"0,0,Default,,0,0,0,,{\\an8}Top\\N", "Top"},
+        {"0,0,Default,,0,0,0,,Open {brace", "Open {brace"},
+    };
+    for (const auto& [event, text] : cases) EXPECT_EQ(ass_event_text(event), text) << event;
+}
+
+TEST(Subtitles, CuesShowInTheirIntervalAndOpenEndedOnesUntilTheNext) {
+    SubtitleTrack track;
+    track.clear(3);
+    track.add({1.0, 2.0, "one"}, 3);
+    track.add({1.5, std::numeric_limits<double>::infinity(), "two"}, 3);
+    track.add({4.0, 5.0, "three"}, 3);
+    track.add({0.0, 9.0, "stale"}, 2);
+    EXPECT_EQ(track.text_at(0.5, 3), "");
+    EXPECT_EQ(track.text_at(1.2, 3), "one");
+    EXPECT_EQ(track.text_at(1.7, 3), "one\ntwo");
+    EXPECT_EQ(track.text_at(3.9, 3), "two");
+    EXPECT_EQ(track.text_at(4.5, 3), "three");
+    EXPECT_EQ(track.text_at(4.5, 2), "");
+}
+
+TEST(Rotation, TurnsPicturesClockwise) {
+    // 3 x 2 picture, each pixel's red byte numbers it:  0 1 2 / 3 4 5
+    std::vector<uint8_t> src(3 * 2 * 4, 0);
+    for (uint8_t i = 0; i < 6; ++i) src[i * 4u] = i;
+    const std::pair<int, std::vector<uint8_t>> cases[] = {
+        {0, {0, 1, 2, 3, 4, 5}},
+        {90, {3, 0, 4, 1, 5, 2}},   // 2 wide, 3 high
+        {180, {5, 4, 3, 2, 1, 0}},
+        {270, {2, 5, 1, 4, 0, 3}},
+    };
+    for (const auto& [degrees, expected] : cases) {
+        std::vector<uint8_t> dst(src.size(), 0xff);
+        rotate_rgba(src.data(), 3, 2, 3 * 4, degrees, dst.data());
+        std::vector<uint8_t> order;
+        for (std::size_t i = 0; i < 6; ++i) order.push_back(dst[i * 4]);
+        EXPECT_EQ(order, expected) << degrees;
+    }
+}
+
+}  // namespace
+}  // namespace tessivo
