@@ -1,0 +1,42 @@
+#include <string>
+
+#include "ui/admin_frame.h"
+#include "ui/admin_screen_parts.h"
+
+namespace tessivo {
+
+using namespace admin_ui;
+
+ImVec4 manage_message_color(std::string_view message) {
+    if (message.starts_with("DELETED")) return rgb(255, 150, 100);
+    if (message.starts_with("ERROR")) return ERROR_RED;
+    return SUCCESS_GREEN;
+}
+
+void draw_manage_screen(const AdminState& admin) {
+    const ScreenTitle title{"Admin Mode - Manage", rgb(255, 150, 100), "View and delete existing tag mappings",
+                            "Press TAB to switch to Assign mode  |  ESC to exit"};
+    title_block(title, [&] {
+        if (admin.message) status_line(*admin.message, manage_message_color(*admin.message));
+    });
+
+    centered_text("Existing Mappings (" + std::to_string(admin.mappings.size()) + "):", 24, WHITE);
+    space(10);
+    if (admin.mappings.empty()) {
+        centered_text("No tag mappings configured yet", 16, DIM_TEXT);
+        space(10);
+        centered_text("Switch to Assign mode to create mappings", 16, DIM_TEXT);
+    } else {
+        std::vector<std::string> rows;
+        rows.reserve(admin.mappings.size());
+        for (size_t i = 0; i < admin.mappings.size(); ++i) {
+            const auto& [tag, video] = admin.mappings[i];
+            rows.push_back((i == admin.selected_mapping ? "X " : "  ") + tag + "  ->  " + video);
+        }
+        selection_list("##mappings", rows, admin.selected_mapping, rgb(150, 50, 50));
+    }
+
+    hint_bar("↑/↓ Navigate  |  DELETE Remove mapping  |  TAB Switch mode  |  ESC Exit");
+}
+
+}  // namespace tessivo
