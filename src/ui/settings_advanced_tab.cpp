@@ -29,7 +29,7 @@ std::optional<bool> switch_card(const char* title, const char* description, bool
     ImGui::PopFont();
     log_last_item(title);
     ImGui::PopID();
-    ImGui::SameLine();
+    ImGui::SameLine(0, 8);
     ImGui::BeginGroup();
     text(title, 16, focused ? FOCUS : WHITE);
     text(description, 14, GREY);
@@ -40,7 +40,7 @@ std::optional<bool> switch_card(const char* title, const char* description, bool
 
 void info_line(const char* caption, const std::string& value) {
     text(caption, 16, GREY);
-    ImGui::SameLine();
+    ImGui::SameLine(0, 8);
     text(value, 16, WHITE);
 }
 

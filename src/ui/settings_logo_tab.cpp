@@ -13,7 +13,8 @@ using namespace settings_ui;
 
 void draw_image_row(const AdminState& admin, const ScreenContext& ctx, Actions& out) {
     const std::string& path = ctx.config.logo.path;
-    const float available = ImGui::GetContentRegionAvail().x;
+    // The width the box's own content could take: the row minus its margins.
+    const float available = ImGui::GetContentRegionAvail().x - 24.0f;
     {
         FramedGroup box(FrameLook{.margin_left_top = {12, 8},
                                   .margin_right_bottom = {12, 8},
@@ -32,7 +33,7 @@ void draw_image_row(const AdminState& admin, const ScreenContext& ctx, Actions& 
         ctx.hooks.choose_image_file) {
         if (auto chosen = ctx.hooks.choose_image_file()) out.push_back(Action::SetLogoPath{*chosen});
     }
-    ImGui::SameLine();
+    ImGui::SameLine(0, 8);
     if (button("Reset", ButtonLook{.min_size = {70, 36}}, on_row && admin.focus_item == LOGO_RESET_ITEM))
         out.push_back(Action::SetLogoPath{""});
 }

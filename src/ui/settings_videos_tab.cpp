@@ -20,7 +20,8 @@ const ImVec2 ARROW_BUTTON_SIZE{28, 28};
 
 void draw_folder_row(const AdminState& admin, const ScreenContext& ctx, Actions& out) {
     const std::string& folder = ctx.config.video_directory;
-    const float available = ImGui::GetContentRegionAvail().x;
+    // The width the box's own content could take: the row minus its margins.
+    const float available = ImGui::GetContentRegionAvail().x - 24.0f;
     {
         FramedGroup box(FrameLook{.margin_left_top = {12, 8},
                                   .margin_right_bottom = {12, 8},
@@ -59,7 +60,7 @@ void draw_entry(size_t i, const std::string& name, size_t count, bool focused, A
     ImGui::BeginDisabled(i == 0);
     if (button("\u25B2", arrow, false)) out.push_back(Action::MoveVideoUp{name});
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    ImGui::SameLine(0, 8);
     ImGui::BeginDisabled(i + 1 >= count);
     if (button("\u25BC", arrow, false)) out.push_back(Action::MoveVideoDown{name});
     ImGui::EndDisabled();
