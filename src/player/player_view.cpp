@@ -182,6 +182,7 @@ void PlayerViewImpl::stop() {
     for (auto* codec : {video_codec_.get(), audio_codec_.get(), subtitle_codec_.get()}) {
         if (codec) avcodec_flush_buffers(codec);
     }
+    if (resampler_) swr_init(resampler_.get());
     frames_.clear();
 }
 
@@ -262,6 +263,8 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
 }
 
 std::optional<Instant> PlayerViewImpl::next_frame_due(Instant now) {
+    update_end(now);
+    if (state_ == ViewState::EndOfStream) return now;  // the kiosk should see the end at once
     if (state_ != ViewState::Playing) return std::nullopt;
     const auto next = frames_.next_pts(generation_.load());
     if (!next) return now + kPollWhileEmpty;

@@ -58,7 +58,8 @@ public:
     // UI thread: the newest frame due at `now`, late ones dropped; null when
     // nothing newer than the last one returned is due.
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
-    // When the next frame should be shown, so the shell can sleep until then.
+    // When the shell should run its next frame: the next picture's time, now
+    // when an end waits to be noticed, none when nothing more will come.
     std::optional<Instant> next_frame_due() const;
     // Subtitle text to show at the current playback position (empty: none).
     std::string subtitle_text() const;

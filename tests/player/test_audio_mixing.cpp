@@ -12,6 +12,12 @@ namespace {
 std::atomic<long> allocations_in_callback{0};
 }
 
+// Sanitizer builds keep their own allocator, so only plain builds count.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCountingAllocations = false;
+#else
+constexpr bool kCountingAllocations = true;
+
 // GCC cannot see that this operator new and delete pair malloc with free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -20,8 +26,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return ::operator new(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace tessivo {
 namespace {
@@ -38,7 +48,9 @@ TEST(AudioMixing, SoundReachesTheDeviceWithoutAllocatingThroughEndAndLoop) {
     player.stop();
     EXPECT_GT(sink.callbacks.load(), 50);
     EXPECT_GT(sink.loud_samples.load(), 44100);  // about a second of the tone at least
-    EXPECT_EQ(allocations_in_callback.load(), 0);
+    if (kCountingAllocations) {
+        EXPECT_EQ(allocations_in_callback.load(), 0);
+    }
 }
 
 }  // namespace

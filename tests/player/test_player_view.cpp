@@ -86,17 +86,22 @@ TEST(PlayerView, EndIsLatchedUntilSeenThenLoopsFromTheStart) {
     double last_pts = 0.0;
     uint64_t first_generation = 0;
     const auto deadline = SteadyClock::now() + test::kGenerous;
+    std::optional<Instant> last_frame_seen;
     while (SteadyClock::now() < deadline) {
         if (auto frame = v.take_due_frame(SteadyClock::now())) {
             last_pts = frame->pts;
             first_generation = frame->generation;
+            if (last_pts > 0.95) last_frame_seen = SteadyClock::now();  // the clip's last picture
         }
         v.per_frame_processing();
-        if (last_pts > 0.9 && !v.next_frame_due()) break;  // ended: nothing more is due
+        // Keep going well past the end, so the end has been latched by now.
+        if (last_frame_seen && SteadyClock::now() - *last_frame_seen > std::chrono::seconds(1)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
-    ASSERT_GT(last_pts, 0.9);
-    for (int i = 0; i < 5; ++i) v.per_frame_processing();
+    ASSERT_TRUE(last_frame_seen);
+    const auto wake = v.next_frame_due();
+    ASSERT_TRUE(wake);
+    EXPECT_LE(*wake, SteadyClock::now()) << "an end waiting to be seen wakes the shell at once";
     EXPECT_EQ(v.state(), ViewState::EndOfStream);
     EXPECT_EQ(v.state(), ViewState::EndOfStream) << "stays until per-frame processing";
     v.per_frame_processing();
