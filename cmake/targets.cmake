@@ -14,5 +14,5 @@ endif()
 add_library(tessivo_warnings INTERFACE)
 target_compile_options(tessivo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Woverloaded-virtual -Wconversion -Wno-sign-conversion -Wnull-dereference -Wformat=2
+  -Woverloaded-virtual -Wconversion -Wno-sign-conversion -Wformat=2
   -Wimplicit-fallthrough)

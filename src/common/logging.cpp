@@ -31,9 +31,11 @@ struct Loggers {
     }
 };
 
+// Never destroyed: detached threads (the update check) may still log while
+// the process exits.
 Loggers& loggers() {
-    static Loggers instance;
-    return instance;
+    static Loggers* instance = new Loggers;
+    return *instance;
 }
 
 }  // namespace

@@ -127,6 +127,9 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
                     break;
                 case SDL_KEYDOWN:
                     keys.push_back(to_key_press(event.key, press_time_of(pending_time, event.key, now)));
+                    logs::core().trace("Key {} read {} ms after it was pressed ({})", keys.back().name,
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(now - keys.back().at).count(),
+                                       pending_time.set ? "X server time" : "SDL time");
                     pending_time = {};
                     break;
                 default: break;

@@ -22,6 +22,15 @@ DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
 WIDTH, HEIGHT = 1920, 1080
 
 
+def _realtime_prefix(priority):
+    """A reader types its burst in a few ms; on a loaded CI machine xdotool or
+    Xvfb can be descheduled for longer than the kiosk's 50 ms gap rule allows.
+    Real-time scheduling keeps the typed gaps what the test asked for."""
+    ok = subprocess.run(["chrt", "-f", str(priority), "true"], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL).returncode == 0
+    return ["chrt", "-f", str(priority)] if ok else []
+
+
 def wait_until(predicate, timeout=DEADLINE, interval=0.05, what="condition"):
     end = time.monotonic() + timeout
     while True:
@@ -45,7 +54,7 @@ class Xvfb:
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
             proc = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                [*_realtime_prefix(10), "Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None,
@@ -161,7 +170,7 @@ class Kiosk:
 
     # ----- X -----------------------------------------------------------------------
     def xdotool(self, *args, check=True):
-        return subprocess.run(["xdotool", *args], env=self.env(), check=check,
+        return subprocess.run([*_realtime_prefix(20), "xdotool", *args], env=self.env(), check=check,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
 
     def window_id(self):

@@ -64,7 +64,7 @@ class FirstStart(KioskTestCase):
         k = self.kiosk
         k.start()
         # The notice is on screen for 1.8 s, then fades out by 3 s.
-        first = k.screenshot()
+        first = k.wait_for_screen(lambda img: img.getpixel((5, 5)) != (0, 0, 0), what="first frame")
         self.assertTrue(close(first.getpixel((5, 5)), BACKGROUND, 2), first.getpixel((5, 5)))
         self.assertTrue(close(first.getpixel((5, HEIGHT - 30)), NOTICE_BAND, 4), first.getpixel((5, HEIGHT - 30)))
         self.assertTrue(region_has(first, (900, HEIGHT - 40, 1020, HEIGHT - 18), (255, 200, 100), 40),
@@ -72,19 +72,21 @@ class FirstStart(KioskTestCase):
         # Logo: 1024x1024 centred, shrunk to the 1080-high panel's... natural size fits: x 448..1472, y 28..1052.
         self.assertTrue(region_has(first, (700, 200, 1220, 700), (255, 110, 100), 60), "logo colours in the centre")
         self.assertTrue(close(first.getpixel((440, 540)), BACKGROUND, 2), "left of the logo is background")
-        # Version text in the bottom-right corner.
-        self.assertTrue(region_has(first, (WIDTH - 70, HEIGHT - 28, WIDTH - 10, HEIGHT - 10), (60, 60, 80), 25),
-                        "version text")
         later = k.wait_for_screen(lambda img: close(img.getpixel((5, HEIGHT - 30)), BACKGROUND, 2),
                                   what="notice gone")
+        later.save("/tmp/tessivo-idle.png") if os.environ.get("TESSIVO_E2E_KEEP_SHOTS") else None
         self.assertTrue(region_has(later, (700, 200, 1220, 700), (255, 110, 100), 60))
+        # Version text (100, 100, 120) at alpha 180 in the bottom-right corner, once the band is gone.
+        self.assertTrue(region_has(later, (WIDTH - 70, HEIGHT - 28, WIDTH - 10, HEIGHT - 10), (76, 76, 93), 12),
+                        "version text")
 
     def test_no_notice_when_videos_exist(self):
         k = self.kiosk
         (k.path("videos")).mkdir()
         k.write("videos/clip.mp4", "not really a video")
         k.start()
-        self.assertTrue(close(k.screenshot().getpixel((5, HEIGHT - 30)), BACKGROUND, 2))
+        shot = k.wait_for_screen(lambda img: img.getpixel((5, 5)) != (0, 0, 0), what="first frame")
+        self.assertTrue(close(shot.getpixel((5, HEIGHT - 30)), BACKGROUND, 2))
 
 
 class BrokenFiles(KioskTestCase):

@@ -1,0 +1,21 @@
+#pragma once
+// Start-up after the command line: the window, and the application record
+// built inside it.
+#include <string>
+
+#include "common/result.h"
+
+namespace tessivo {
+
+struct Args {
+    bool mock = false;
+    std::string config = "./config.json";
+    std::string mapping = "./mapping.json";
+    bool windowed = false;
+};
+
+// Opens the window, builds the kiosk and runs it until the window closes.
+// The error is the shell's (including a failed build of the kiosk).
+Status run_kiosk(const Args& args);
+
+}  // namespace tessivo

@@ -1,0 +1,47 @@
+#include "ui/kiosk_frame.h"
+
+#include <imgui.h>
+
+#include "app/apply_action.h"
+#include "app/frame_logic.h"
+#include "ui/admin_screen.h"
+#include "ui/idle_screen.h"
+
+namespace tessivo {
+namespace {
+
+void apply_style() {
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_WindowBg] = ImColor(20, 20, 30, 255);
+    style.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
+}
+
+}  // namespace
+
+FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys) {
+    apply_style();
+    FrameOutcome outcome;
+    outcome.quit = run_frame_logic(app, keys);
+
+    const Instant now = app.now();
+    Actions actions;
+    if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
+        const VideoPanelOutcome drawn =
+            video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now);
+        outcome.picture_changed = drawn.uploaded;
+        outcome.wake_at = drawn.next_due;
+    } else {
+        video_panel_.release();
+        prepare_logo(app.idle_screen, app.config, now);
+        if (const auto* admin = std::get_if<AdminState>(&app.state)) {
+            const ScreenContext ctx{app.config, app.update_outcome, app.hooks};
+            actions = draw_admin_screen(*admin, ctx);
+        } else {
+            draw_idle_screen(app.idle_screen, app.config, now);
+        }
+    }
+    apply_actions(app, actions);
+    return outcome;
+}
+
+}  // namespace tessivo

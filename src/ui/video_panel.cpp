@@ -1,0 +1,54 @@
+#include "ui/video_panel.h"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "ui/fonts.h"
+#include "ui/full_window_panel.h"
+#include "ui/placement.h"
+
+namespace tessivo {
+namespace {
+
+void draw_subtitle(ImDrawList* dl, const Rect& panel, const std::string& text) {
+    if (text.empty()) return;
+    ImFont* f = font(48);
+    const float wrap = panel.w * 0.8f;
+    const ImVec2 size = f->CalcTextSizeA(48, FLT_MAX, wrap, text.c_str());
+    const ImVec2 pos{panel.x + (panel.w - size.x) / 2, panel.y + panel.h - size.y - 60};
+    dl->AddRectFilled({pos.x - 16, pos.y - 8}, {pos.x + size.x + 16, pos.y + size.y + 8}, IM_COL32(0, 0, 0, 150), 6);
+    dl->AddText(f, 48, pos, IM_COL32(255, 255, 255, 255), text.c_str(), nullptr, wrap);
+}
+
+}  // namespace
+
+VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode mode, Instant now) {
+    VideoPanelOutcome outcome;
+    FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255));
+    if (!view) return outcome;
+    if (view != shown_view_ || started != shown_started_) {
+        texture_.release();
+        shown_view_ = view;
+        shown_started_ = started;
+    }
+    outcome.uploaded = texture_.refresh(*view, now);
+    outcome.next_due = view->next_frame_due();
+
+    const Rect area = panel.rect();
+    if (!texture_.empty()) {
+        const Rect r = video_rect(mode, view->width(), view->height(), area);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->AddImage(texture_.id(), {r.x, r.y}, {r.x + r.w, r.y + r.h});
+        draw_subtitle(dl, area, view->subtitle_text());
+    }
+    view->per_frame_processing();
+    return outcome;
+}
+
+void VideoPanel::release() {
+    texture_.release();
+    shown_view_ = nullptr;
+}
+
+}  // namespace tessivo

@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+
+#include "common/clock.h"
+#include "config/config.h"
+#include "player/video_player.h"
+#include "ui/video_texture.h"
+
+namespace tessivo {
+
+struct VideoPanelOutcome {
+    bool uploaded = false;            // a new frame reached the texture
+    std::optional<Instant> next_due;  // when the next frame should be shown
+};
+
+// The Playing screen: black, the newest due frame placed by the scale mode,
+// the subtitle line at the bottom centre.
+class VideoPanel {
+public:
+    // `started` tells one playback from the next (a new view may reuse an old address).
+    VideoPanelOutcome draw(PlayerView* view, Instant started, ScaleMode mode, Instant now);
+    // Leaving playback frees the texture, so a new video never shows an old picture.
+    void release();
+
+private:
+    const PlayerView* shown_view_ = nullptr;
+    Instant shown_started_{};
+    VideoTexture texture_;
+};
+
+}  // namespace tessivo
