@@ -18,7 +18,13 @@ Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* code
     if (code < 0) return Error::make("Cannot read codec parameters", av_error_text(code));
     context->pkt_timebase = stream.time_base;
     if (threaded) {
+#if defined(__SANITIZE_THREAD__)
+        // FFmpeg's frame threads synchronise through atomics in uninstrumented
+        // code, which ThreadSanitizer reports as races; check our threads alone.
+        context->thread_count = 1;
+#else
         context->thread_count = 0;  // one per core
+#endif
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     code = avcodec_open2(context.get(), codec, nullptr);
