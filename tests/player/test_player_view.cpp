@@ -143,6 +143,17 @@ TEST(PlayerView, DamagedFilesEndWithoutHanging) {
     }
 }
 
+TEST(PlayerView, AFileThatNeverShowsAPictureEndsOnceAndIsNotLooped) {
+    auto view = PlayerView::open(media("no_pictures.mkv"));
+    ASSERT_TRUE(view.ok()) << view.error().detailed();
+    view.value()->start();
+    auto seen = drive(**view, [](const test::Playback&, ViewState s) { return s == ViewState::Stopped; });
+    ASSERT_FALSE(seen.timed_out);
+    EXPECT_TRUE(seen.frames.empty());
+    EXPECT_EQ(seen.ends_seen, 1);
+    EXPECT_EQ(view.value()->next_frame_due(), std::nullopt);
+}
+
 TEST(PlayerView, StopRewindsAndStartPlaysFromTheBeginning) {
     auto view = PlayerView::open(media("silent.mp4"));
     ASSERT_TRUE(view.ok());
