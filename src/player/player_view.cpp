@@ -260,6 +260,7 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
     }
     DueFrames due = frames_.take_due(generation, *position);
     if (due.newest) {
+        if (!shown_this_generation_) pictures_started_.store(generation);
         shown_this_generation_ = true;
         last_shown_end_ = due.newest->pts + due.newest->duration;
         mark_progress();

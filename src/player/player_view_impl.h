@@ -114,6 +114,7 @@ private:
     std::atomic<uint64_t> generation_{1};       // written by the UI thread only
     std::atomic<bool> abort_{false};            // written by the UI thread only
     std::atomic<bool> playing_{false};          // the callback plays silence unless set
+    std::atomic<uint64_t> pictures_started_{0}; // generation whose first picture the UI has taken
     std::atomic<uint64_t> video_drained_{0};    // last generation the video decoder drained to its end
     std::atomic<uint64_t> audio_drained_{0};    // the same for sound
     std::atomic<uint64_t> produced_generation_{0};  // generation of the newest decoded picture

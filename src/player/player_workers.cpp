@@ -373,6 +373,12 @@ void PlayerViewImpl::mix(float* out, int frames) {
         return;
     }
     const uint64_t generation = generation_.load();
+    if (pictures_started_.load() != generation && video_drained_.load() != generation) {
+        // Sound waits for the first picture, so a slow video decoder start does
+        // not begin with a run of late, dropped pictures.
+        std::memset(out, 0, static_cast<std::size_t>(frames * out_channels_) * sizeof(float));
+        return;
+    }
     const MixedAudio mixed = ring_->read(out, frames, generation, options_.volume);
     if (mixed.frames == 0) return;
     last_progress_ns_.store(steady_nanos(now));
