@@ -22,7 +22,7 @@ from kiosk import Xvfb  # noqa: E402
 
 from Xlib import X, display as xdisplay  # noqa: E402
 
-LOGO_PROBE = (960, 300)  # inside the built-in logo's play sign, centred on 1920x1080
+LOGO_PROBE = (940, 400)  # inside the built-in logo's play sign, centred on 1920x1080
 BACKGROUND = (20, 20, 30)
 
 

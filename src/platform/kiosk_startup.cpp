@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <imgui.h>
 
+#include <future>
 #include <memory>
 
 #include "common/logging.h"
@@ -13,6 +14,7 @@
 #include "player/video_library.h"
 #include "ui/fonts.h"
 #include "ui/kiosk_frame.h"
+#include "ui/logo_loader.h"
 #include "version/update_check.h"
 
 namespace tessivo {
@@ -27,7 +29,7 @@ WindowOptions window_options(bool windowed) {
 }
 
 Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
-    install_fonts(ImGui::GetIO());
+    use_font_atlas(ImGui::GetIO());
 
     auto config = Config::load(args.config);
     if (!config) return config.error();
@@ -76,9 +78,18 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
 }  // namespace
 
 Status run_kiosk(const Args& args) {
+    // CPU work that needs no window runs while SDL opens it.
+    auto baking = std::async(std::launch::async, bake_font_atlas);
+    preload_default_logo();
+    std::unique_ptr<ImFontAtlas> atlas;
+
     std::unique_ptr<KioskApp> app;
     auto frame = std::make_unique<KioskFrame>();
     ShellCallbacks callbacks{
+        .font_atlas = [&] {
+            atlas = baking.get();
+            return atlas.get();
+        },
         .create = [&]() -> Status {
             auto built = build_app(args);
             if (!built) {

@@ -36,9 +36,9 @@ struct SdlVideo {
 
 struct ImGuiSession {
     bool sdl = false, gl = false;
-    ImGuiSession() {
+    explicit ImGuiSession(ImFontAtlas* atlas) {
         IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
+        ImGui::CreateContext(atlas);
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the window is persisted
         io.LogFilename = nullptr;
@@ -85,7 +85,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     SDL_GL_MakeCurrent(video.window, video.gl);
     SDL_GL_SetSwapInterval(1);  // where the driver supports it; the loop paces itself anyway
 
-    ImGuiSession imgui;
+    ImGuiSession imgui(callbacks.font_atlas ? callbacks.font_atlas() : nullptr);
     imgui.sdl = ImGui_ImplSDL2_InitForOpenGL(video.window, video.gl);
     imgui.gl = ImGui_ImplOpenGL3_Init("#version 130");
     if (!imgui.sdl || !imgui.gl) return Error::make("Failed to initialise the GUI renderer");

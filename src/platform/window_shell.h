@@ -11,6 +11,8 @@
 #include "input/key.h"
 #include "ui/frame_outcome.h"
 
+struct ImFontAtlas;
+
 namespace tessivo {
 
 struct WindowOptions {
@@ -23,6 +25,9 @@ struct WindowOptions {
 };
 
 struct ShellCallbacks {
+    // The GUI's font atlas, asked for once the window and GL context exist (so
+    // it can be baked meanwhile); null: ImGui's own.
+    std::function<ImFontAtlas*()> font_atlas;
     // Once, after the GL context and the ImGui context exist.
     std::function<Status()> create;
     // Every frame, between ImGui::NewFrame and ImGui::Render.

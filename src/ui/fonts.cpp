@@ -8,50 +8,66 @@
 namespace tessivo {
 namespace {
 
-// Static: the atlas keeps pointers to these ranges until it is built.
+// Static: the atlas keeps pointers to these ranges until it is built. Only
+// what the screens print, so the atlas bakes quickly at start-up.
 constexpr ImWchar MAIN_RANGES[] = {
-    0x0020, 0x00FF,  // Basic Latin + Latin-1
+    0x0020, 0x00FF,  // Basic Latin + Latin-1 (texts, file names)
     0x0100, 0x017F,  // Latin Extended-A (file names)
-    0x2010, 0x2027,  // dashes, quotes, bullet
-    0x2190, 0x21FF,  // arrows
-    0x25A0, 0x25FF,  // geometric shapes
+    0x2022, 0x2022,  // •
+    0x2190, 0x2193,  // ← ↑ → ↓
+    0x25B2, 0x25B2,  // ▲
+    0x25B6, 0x25B6,  // ▶
+    0x25B8, 0x25B8,  // ▸
+    0x25BC, 0x25BC,  // ▼
+    0x25CF, 0x25CF,  // ●
+    0x2B06, 0x2B06,  // ⬆
     0xFFFD, 0xFFFD,  // replacement character
     0,
 };
-// Glyphs JetBrains Mono lacks; merging skips the ones it already has.
-constexpr ImWchar SYMBOL_RANGES[] = {
-    0x2022, 0x2022, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2B00, 0x2BFF, 0xFFFD, 0xFFFD, 0,
-};
 
 std::array<ImFont*, std::size(FONT_SIZES)> g_fonts{};
+constexpr size_t DEFAULT_INDEX = 3;
+static_assert(FONT_SIZES[DEFAULT_INDEX] == 16);
 
-}  // namespace
-
-void install_fonts(ImGuiIO& io) {
-    io.Fonts->Clear();
+void add_fonts(ImFontAtlas& atlas) {
+    atlas.Clear();
     const auto main = assets::main_font();
     const auto symbols = assets::symbols_font();
-    // 16 first, so it becomes the default font.
-    constexpr size_t order[] = {3, 0, 1, 2, 4, 5, 6};
-    static_assert(FONT_SIZES[3] == 16);
+    // 16 first, so it is also the atlas's first font.
+    constexpr size_t order[] = {DEFAULT_INDEX, 0, 1, 2, 4, 5, 6};
     for (size_t i : order) {
         const float size = FONT_SIZES[i];
         ImFontConfig cfg;
         cfg.FontDataOwnedByAtlas = false;  // the bytes live in the executable
         cfg.OversampleH = 2;
         cfg.OversampleV = 1;
-        ImFont* f = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(main.data()),
-                                                   static_cast<int>(main.size()), size, &cfg, MAIN_RANGES);
-        ImFontConfig merge;
-        merge.FontDataOwnedByAtlas = false;
+        ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(main.data()),
+                                               static_cast<int>(main.size()), size, &cfg, MAIN_RANGES);
+        // Glyphs JetBrains Mono lacks; merging keeps the ones it has.
+        ImFontConfig merge = cfg;
         merge.MergeMode = true;
-        merge.OversampleH = 2;
-        merge.OversampleV = 1;
-        io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(symbols.data()),
-                                       static_cast<int>(symbols.size()), size, &merge, SYMBOL_RANGES);
+        atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(symbols.data()), static_cast<int>(symbols.size()),
+                                   size, &merge, MAIN_RANGES);
         g_fonts[i] = f;
     }
-    io.FontDefault = g_fonts[3];
+}
+
+}  // namespace
+
+std::unique_ptr<ImFontAtlas> bake_font_atlas() {
+    auto atlas = std::make_unique<ImFontAtlas>();
+    add_fonts(*atlas);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return atlas;
+}
+
+void use_font_atlas(ImGuiIO& io) { io.FontDefault = g_fonts[DEFAULT_INDEX]; }
+
+void install_fonts(ImGuiIO& io) {
+    add_fonts(*io.Fonts);
+    use_font_atlas(io);
 }
 
 ImFont* font(float size) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/logging.h"
-#include "ui/embedded_assets.h"
 #include "ui/fonts.h"
 #include "ui/full_window_panel.h"
 #include "ui/gl_texture.h"
@@ -75,7 +74,7 @@ void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
             }
         }
         if (!loaded) {
-            auto image = decode_image(assets::default_logo_png());
+            const auto& image = default_logo_image();
             if (image) {
                 idle.logo = create_rgba_texture(image->pixels.data(), image->width, image->height);
                 logs::ui().info("Using embedded default logo ({}x{})", image->width, image->height);

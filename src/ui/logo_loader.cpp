@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
+
+#include "ui/embedded_assets.h"
 
 namespace tessivo {
 namespace {
@@ -37,5 +40,19 @@ Result<RgbaImage> load_image_file(const std::string& path) {
 Result<RgbaImage> decode_image(std::span<const unsigned char> bytes) {
     return decode(bytes.data(), bytes.size(), "Failed to decode image: ");
 }
+
+namespace {
+
+std::shared_future<Result<RgbaImage>>& default_logo_future() {
+    static std::shared_future<Result<RgbaImage>> future =
+        std::async(std::launch::async, [] { return decode_image(assets::default_logo_png()); }).share();
+    return future;
+}
+
+}  // namespace
+
+void preload_default_logo() { (void)default_logo_future(); }
+
+const Result<RgbaImage>& default_logo_image() { return default_logo_future().get(); }
 
 }  // namespace tessivo

@@ -19,4 +19,9 @@ struct RgbaImage {
 Result<RgbaImage> load_image_file(const std::string& path);
 Result<RgbaImage> decode_image(std::span<const unsigned char> bytes);
 
+// The built-in logo, decoded once on a worker thread: start-up calls
+// preload_default_logo() early, the first idle frame waits for the result.
+void preload_default_logo();
+const Result<RgbaImage>& default_logo_image();
+
 }  // namespace tessivo
