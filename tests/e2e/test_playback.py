@@ -1,0 +1,143 @@
+"""A tag plays its video full screen with sound, and every end-of-video behaviour."""
+
+import json
+import subprocess
+import unittest
+
+import numpy as np
+
+from kiosk import HEIGHT, WIDTH, KioskTestCase, close, make_clip, wait_until
+
+BACKGROUND = (20, 20, 30)
+BLACK = (0, 0, 0)
+RED = (254, 0, 0)
+GREEN = (0, 128, 0)
+BLUE = (0, 0, 254)
+
+
+def config(**playback):
+    base = {
+        "video_directory": "./videos", "input_timeout_ms": 50, "playback_cooldown_ms": 2000,
+        "admin_code_enabled": True, "logo": {"path": ""},
+        "playback": {"scale_mode": "fit", "end_behavior": "fade_to_logo", "fade_duration_ms": 1000},
+    }
+    base["playback"].update(playback)
+    return json.dumps(base)
+
+
+def dominant_frequency(raw_path, skip_seconds=0.2):
+    samples = np.fromfile(raw_path, dtype="<f4")
+    left = samples[0::2]
+    left = left[int(44100 * skip_seconds):]
+    nonzero = np.nonzero(np.abs(left) > 1e-4)[0]
+    if len(nonzero) < 4410:
+        return None
+    chunk = left[nonzero[0]:nonzero[0] + 44100]
+    spectrum = np.abs(np.fft.rfft(chunk * np.hanning(len(chunk))))
+    return np.argmax(spectrum) * 44100 / len(chunk)
+
+
+class Playback(KioskTestCase):
+    def start(self, clips, mapping, **playback):
+        k = self.kiosk
+        for name, args in clips.items():
+            make_clip(k.path("videos") / name, **args)
+        k.write("config.json", config(**playback))
+        k.write("mapping.json", json.dumps(mapping))
+        k.start()
+        k.focus()
+        return k
+
+    def scan(self, tag):
+        """A reader's burst; on a busy machine xdotool can miss the gap rule, so retry until read."""
+        k = self.kiosk
+        before = k.count(f"RFID Tag detected: {tag}")
+        for _ in range(3):
+            k.tag(tag)
+            try:
+                k.wait_for_log(f"RFID Tag detected: {tag}", count=before + 1, timeout=5)
+                return
+            except AssertionError:
+                pass
+        k.wait_for_log(f"RFID Tag detected: {tag}", count=before + 1)
+
+    def test_tag_plays_fitted_picture_with_its_tone_then_fades_to_logo(self):
+        k = self.start({"red.mp4": dict(color="red", tone_hz=440, seconds=2, size="320x240")},
+                       {"0000000001": "red.mp4"})
+        self.scan("0000000001")
+        k.wait_for_log("Tag 0000000001 -> playing red.mp4")
+        # 4:3 fitted to 1920x1080: 1440 wide, 240 black columns each side.
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="red picture")
+        self.assertTrue(close(shot.getpixel((239, 540)), BLACK, 2))
+        self.assertTrue(close(shot.getpixel((244, 540)), RED, 12))
+        self.assertTrue(close(shot.getpixel((1675, 540)), RED, 12))
+        self.assertTrue(close(shot.getpixel((1681, 540)), BLACK, 2))
+        self.assertTrue(close(shot.getpixel((960, 2)), RED, 12))
+        # A tag while playing is only logged.
+        self.scan("0000000009")
+        k.wait_for_log("Tag scan ignored \\(video playing\\)")
+        k.wait_for_log("Video ended, fading to logo")
+        k.wait_for_log("Stopping video playback")
+        k.wait_for_screen(lambda img: close(img.getpixel((5, 5)), BACKGROUND, 2), what="idle screen again")
+        self.assertEqual(k.count("Video ended, fading to logo"), 1)
+        freq = wait_until(lambda: dominant_frequency(k.audio_path), what="sound in the disk audio file")
+        self.assertAlmostEqual(freq, 440, delta=8)
+
+    def test_fade_to_black_leaves_a_black_screen(self):
+        k = self.start({"green.mp4": dict(color="green", tone_hz=660, seconds=1)}, {"0000000002": "green.mp4"},
+                       end_behavior="fade_to_black", fade_duration_ms=500, scale_mode="stretch")
+        self.scan("0000000002")
+        k.wait_for_screen(lambda img: close(img.getpixel((5, 5)), GREEN, 12), what="stretched green picture")
+        k.wait_for_log("Video ended, fading to black")
+        k.wait_for_log("Stopping video playback")
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), BLACK, 2), what="black idle")
+        self.assertTrue(close(shot.getpixel((WIDTH - 30, HEIGHT - 18)), BLACK, 2), "no version text")
+
+    def test_play_next_walks_the_folder_then_idles(self):
+        clips = {n: dict(color=c, tone_hz=f, seconds=1) for n, c, f in
+                 [("a.mp4", "red", 440), ("b.mp4", "green", 550), ("c.mp4", "blue", 660)]}
+        k = self.start(clips, {"0000000001": "a.mp4"}, end_behavior="play_next_video")
+        self.scan("0000000001")
+        k.wait_for_log("Playing next video: b.mp4")
+        k.wait_for_log("Playing next video: c.mp4")
+        k.wait_for_log("Stopping video playback")
+        k.wait_for_screen(lambda img: close(img.getpixel((5, 5)), BACKGROUND, 2), what="idle after c")
+        self.assertEqual(k.count("Playing next video: a.mp4"), 0)
+
+    def test_play_next_wraps_with_loop_playlist(self):
+        clips = {n: dict(color=c, seconds=1) for n, c in [("a.mp4", "red"), ("b.mp4", "green")]}
+        k = self.start(clips, {"0000000002": "b.mp4"}, end_behavior="play_next_video", loop_playlist=True)
+        self.scan("0000000002")
+        k.wait_for_log("Playing next video: a.mp4")
+        k.wait_for_log("Playing next video: b.mp4")
+        k.wait_for_log("Playing next video: a.mp4", count=2)
+
+    def test_hold_last_frame_repeats_the_video(self):
+        k = self.kiosk
+        # Red for the first half, blue for the second: red after blue means it started over.
+        path = k.path("videos") / "redblue.mp4"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=red:s=320x240:r=30:d=0.7[a];color=c=blue:s=320x240:r=30:d=0.7[b];[a][b]concat",
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", str(path)], check=True)
+        self.start({}, {"0000000001": "redblue.mp4"}, end_behavior="hold_last_frame")
+        self.scan("0000000001")
+        k.wait_for_log("Playing video: ./videos/redblue.mp4")
+        for _ in range(2):
+            k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), BLUE, 12), what="blue half")
+            k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="red again")
+        self.scan("0000000003")
+        k.wait_for_log("Tag scan ignored \\(video playing\\)")
+        self.assertEqual(k.count("Stopping video playback"), 0)
+        self.assertEqual(k.count("Video ended"), 0)
+
+    def test_deleted_video_file_stays_idle(self):
+        k = self.start({}, {"0000000004": "gone.mp4"})
+        self.scan("0000000004")
+        k.wait_for_log("Video file not found: ./videos/gone.mp4")
+        self.assertEqual(k.count("Playing video"), 0)
+        self.assertTrue(close(k.screenshot().getpixel((5, 5)), BACKGROUND, 2))
+
+
+if __name__ == "__main__":
+    unittest.main()
