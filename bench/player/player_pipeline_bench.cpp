@@ -3,12 +3,18 @@
 // how many decoded pictures were shown or dropped as late.
 //
 // Usage: tessivo_player_bench FILE [--with-audio]
-// Prints one JSON object on standard output.
+//        tessivo_player_bench FILE --cycles N
+// Prints one JSON object on standard output. With --cycles, plays and stops
+// the file N times without sound (each pass until its first picture is shown)
+// and reports the resident set size before, after the first cycle and at the
+// end, to show memory kept across play/stop.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,6 +68,43 @@ private:
     std::thread thread_;
 };
 
+long rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+int play_stop_cycles(const char* file, long cycles) {
+    tessivo::VideoPlayer player(nullptr);
+    const long before = rss_kib();
+    long after_first = 0;
+    for (long i = 0; i < cycles; ++i) {
+        if (auto status = player.play(file); !status.ok()) {
+            std::fprintf(stderr, "%s\n", status.error().detailed().c_str());
+            return 1;
+        }
+        tessivo::PlayerView& view = *player.view();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!view.take_due_frame(std::chrono::steady_clock::now())) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "no picture in cycle %ld\n", i);
+                return 1;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        player.stop();
+        if (i == 0) after_first = rss_kib();
+    }
+    const long after = rss_kib();
+    std::printf("{\"file\": \"%s\", \"cycles\": %ld, \"rss_before_kib\": %ld, \"rss_after_first_kib\": %ld, "
+                "\"rss_after_kib\": %ld}\n",
+                file, cycles, before, after_first, after);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +112,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE [--with-audio]\n", argv[0]);
         return 2;
     }
+    if (argc > 3 && std::strcmp(argv[2], "--cycles") == 0) return play_stop_cycles(argv[1], std::atol(argv[3]));
     const bool with_audio = argc > 2 && std::strcmp(argv[2], "--with-audio") == 0;
     std::unique_ptr<tessivo::AudioSink> sink;
     if (with_audio) sink = std::make_unique<PacedSink>();

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/logging.h"
 #include "player/frame_rotation.h"
 #include "player/player_view_impl.h"
 
@@ -181,6 +182,9 @@ void PlayerViewImpl::stop() {
     end_latched_ = false;
     end_seen_ = false;
     if (!was_running) return;
+    logs::player().debug("Playback statistics: {} frames shown, {} dropped", frames_shown_, frames_dropped_);
+    frames_shown_ = 0;
+    frames_dropped_ = 0;
     // Rewind, so a later start() plays from the beginning with clean decoders.
     generation_.fetch_add(1);
     input_->clear_abort();
@@ -259,7 +263,9 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
         position = *first;
     }
     DueFrames due = frames_.take_due(generation, *position);
+    frames_dropped_ += due.late;
     if (due.newest) {
+        ++frames_shown_;
         if (!shown_this_generation_) pictures_started_.store(generation);
         shown_this_generation_ = true;
         last_shown_end_ = due.newest->pts + due.newest->duration;

@@ -140,6 +140,8 @@ private:
     MediaClock external_clock_;
     double last_shown_end_ = 0.0;  // pts at which the last shown frame expires
     bool shown_this_generation_ = false;
+    uint64_t frames_shown_ = 0;    // since start(), for the statistics logged at stop
+    uint64_t frames_dropped_ = 0;  // due frames skipped as late in favour of a newer one
 
     // --- Threads last: they start after, and are joined before, everything above. ---
     std::thread demux_thread_;
