@@ -6,6 +6,7 @@
 #include <string>
 
 #include "version/update_channel.h"
+#include "version/update_endpoint.h"
 #include "version/version.h"
 
 namespace tessivo {
@@ -17,11 +18,9 @@ struct UpdateCheckTarget {
     std::chrono::milliseconds write_idle_limit{5'000};
 };
 
-// "https://<update host>/tessivo/update/"; the host is a build setting.
-std::string update_url();
-
-// Asks the update endpoint once, logs what happened on "tessivo::version" and
-// returns the outcome. Blocks for as long as the exchange takes.
+// Asks this build's update endpoint (update_endpoint.h) once, logs what
+// happened on "tessivo::version" and returns the outcome. Blocks for as long
+// as the exchange takes.
 UpdateCheckOutcome check_for_updates();
 UpdateCheckOutcome check_for_updates_at(const UpdateCheckTarget& target);
 

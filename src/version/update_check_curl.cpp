@@ -5,15 +5,10 @@
 #include "common/logging.h"
 #include "version/https_get.h"
 #include "version/update_check.h"
+#include "version/update_endpoint.h"
 #include "version/update_outcome.h"
 
-#ifndef TESSIVO_UPDATE_HOST
-#error "TESSIVO_UPDATE_HOST must name the update host"
-#endif
-
 namespace tessivo {
-
-std::string update_url() { return std::string("https://") + TESSIVO_UPDATE_HOST + "/tessivo/update/"; }
 
 UpdateCheckOutcome check_for_updates_at(const UpdateCheckTarget& target) {
     logs::version().info("Checking for updates at {}... (current version: {})", target.url, CURRENT_VERSION);
@@ -28,7 +23,7 @@ UpdateCheckOutcome check_for_updates_at(const UpdateCheckTarget& target) {
     return outcome;
 }
 
-UpdateCheckOutcome check_for_updates() { return check_for_updates_at(UpdateCheckTarget{update_url(), {}}); }
+UpdateCheckOutcome check_for_updates() { return check_for_updates_at(UpdateCheckTarget{update_url(), update_ca_file()}); }
 
 void start_update_check(std::shared_ptr<UpdateChannel> channel) {
     try {
