@@ -1,0 +1,449 @@
+#!/usr/bin/env python3
+"""Playback of the real kiosk against ffplay under Xvfb at 1920x1080, on the
+same clips made by the ffmpeg tool, alternating runs, medians quoted.
+
+1. latency: tag to first picture, kiosk already running (Enter typed by
+   xdotool to the first change of the centre pixel); for ffplay, process start
+   to its first picture (it has no "already running" state).
+2. cpu: CPU (user+sys, % of one core over the clip) and dropped pictures on
+   1080p30; dropped pictures on 1080p60 and 2160p30.
+3. sync: a 60 s clip that flashes white and beeps once a second; flashes are
+   timed by polling the screen, beeps by timing the growth of SDL's disk audio
+   file (SDL_AUDIODRIVER=disk writes the mixed sound in real time).
+4. memory: peak RSS (VmHWM) on 1080p30; RSS growth over play/stop cycles of
+   the player without sound (tessivo_player_bench --cycles).
+
+Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
+       [--bin build-bench/tessivo] [--bench build-bench/bench/player/tessivo_player_bench]
+Needs ffmpeg, ffplay, Xvfb, xdotool, python3-xlib, numpy."""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from Xlib import X, display as xdisplay  # noqa: E402
+
+WORK = Path(tempfile.gettempdir()) / "tessivo-playback-bench"
+ENCODE = ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60",
+          "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
+BEEP = "if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)"
+CLIPS = {  # name: (ffmpeg input and filter arguments, video bit rate)
+    "1080p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=20",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "8M"),
+    "1080p60.mp4": (["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=60:duration=20",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "12M"),
+    "2160p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10"], "25M"),
+    # White for the first 100 ms of every second, a 1 kHz beep over the same 100 ms.
+    "flashbeep.mp4": (["-f", "lavfi", "-i", "color=c=black:size=1920x1080:rate=30:duration=60",
+                       "-f", "lavfi", "-i", f"aevalsrc={BEEP}|{BEEP}:s=44100:d=60",
+                       "-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.1)'"], "2M"),
+}
+DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "flashbeep.mp4": 60}
+TAG = "0000000001"
+CENTRE = (960, 540)
+
+
+def make_clips():
+    WORK.mkdir(exist_ok=True)
+    for name, (inputs, rate) in CLIPS.items():
+        if not (WORK / name).exists():
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *ENCODE, "-b:v", rate,
+                            str(WORK / name)], check=True)
+    # The first 2 s of the 1080p30 and 2160p30 clips (stream copy, same encoding)
+    # for the latency runs, so each run ends quickly.
+    for name in ("1080p30.mp4", "2160p30.mp4"):
+        short = WORK / f"short-{name}"
+        if not short.exists():
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", str(WORK / name), "-t", "2",
+                            "-c", "copy", str(short)], check=True)
+
+
+# ----- probes ------------------------------------------------------------------------
+
+def cpu_seconds(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def vm_hwm_kib(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    return None
+
+
+class Screen:
+    def __init__(self, disp):
+        self.d = xdisplay.Display(disp)
+        self.root = self.d.screen().root
+
+    def pixel(self, x=CENTRE[0], y=CENTRE[1]):
+        raw = self.root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return raw[2], raw[1], raw[0]
+
+
+def close(a, b, tol):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+# ----- players -----------------------------------------------------------------------
+
+def kiosk_config(workdir, clip, fade_ms=200):
+    (workdir / "videos").mkdir(parents=True, exist_ok=True)
+    target = workdir / "videos" / clip.name
+    if not target.exists():
+        os.symlink(clip, target)
+    (workdir / "mapping.json").write_text(json.dumps({TAG: clip.name}))
+    (workdir / "config.json").write_text(json.dumps({
+        "video_directory": "./videos", "input_timeout_ms": 50, "playback_cooldown_ms": 500,
+        "admin_code_enabled": True, "logo": {"path": ""},
+        "playback": {"scale_mode": "fit", "end_behavior": "fade_to_logo", "fade_duration_ms": fade_ms}}))
+
+
+def start_kiosk(binary, disp, workdir, debug=False):
+    from kiosk import Kiosk  # noqa: E402  (reads TESSIVO_BIN at import)
+    k = Kiosk(disp, workdir)
+    k.start(env={"SPDLOG_LEVEL": "tessivo::player=debug"} if debug else None)
+    k.focus()
+    return k
+
+
+def ffplay_cmd(clip):
+    return ["ffplay", "-autoexit", "-x", "1920", "-y", "1080", "-left", "0", "-top", "0", "-noborder",
+            "-stats", str(clip)]
+
+
+def ffplay_env(disp, audio_file):
+    return dict(os.environ, DISPLAY=disp, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=str(audio_file))
+
+
+def ffplay_dropped(stderr):
+    found = re.findall(r"fd=\s*(\d+)", stderr)
+    return int(found[-1]) if found else None
+
+
+def kiosk_stats(log):
+    found = re.findall(r"Playback statistics: (\d+) frames shown, (\d+) dropped", log)
+    return tuple(map(int, found[-1])) if found else (None, None)
+
+
+def type_tag(k):
+    """Types the tag in one xdotool call; returns the time of Enter. xdotool holds
+    each key for about --delay (press, delay/2, release, delay/2), so Enter is
+    pressed about 10 ms before it exits (measured: one key takes --delay plus
+    start-up)."""
+    k.keys(*list(TAG), "Return")
+    return time.monotonic() - 0.010
+
+
+# ----- 1. latency --------------------------------------------------------------------
+
+BLACK = (0, 0, 0)
+
+
+def wait_change(screen, t0, before, timeout=10.0):
+    """Polls the centre pixel; returns, in seconds after t0, its first change from
+    `before` and its first picture: a colour that is neither `before` nor black
+    (the kiosk clears to black before its first picture; a new window may too)."""
+    changed = None
+    while time.monotonic() - t0 < timeout:
+        p = screen.pixel()
+        now = time.monotonic()
+        if changed is None and not close(p, before, 3):
+            changed = now - t0
+        if not close(p, before, 3) and not close(p, BLACK, 3):
+            return changed, now - t0
+        time.sleep(0.001)
+    return changed, None
+
+
+def wait_for_colour(screen, colour, timeout=10.0):
+    end = time.monotonic() + timeout
+    while not close(screen.pixel(), colour, 3):
+        if time.monotonic() > end:
+            raise RuntimeError(f"screen did not return to {colour}")
+        time.sleep(0.01)
+    time.sleep(0.2)
+
+
+def bench_latency(args, disp, screen, runs):
+    print(f"\n1. Tag to first picture (centre pixel polled every ~1 ms, {runs} runs each, alternating, medians)")
+    for name in ("1080p30.mp4", "2160p30.mp4"):
+        clip = WORK / f"short-{name}"
+        with tempfile.TemporaryDirectory(prefix="tessivo-lat-") as tmp:
+            workdir = Path(tmp)
+            kiosk_config(workdir, clip, fade_ms=100)
+            k = start_kiosk(args.bin, disp, workdir)
+            time.sleep(4)  # start-up notice fades out
+            idle = screen.pixel()
+            kiosk_change, kiosk_picture, ff_change, ff_picture = [], [], [], []
+            try:
+                for i in range(runs):
+                    wait_for_colour(screen, idle)
+                    k.focus()
+                    stops = k.count("Stopping video playback")
+                    t0 = type_tag(k)
+                    change, picture = wait_change(screen, t0, idle)
+                    kiosk_change.append(change)
+                    kiosk_picture.append(picture)
+                    k.wait_for_log("Stopping video playback", count=stops + 1)
+                    wait_for_colour(screen, idle)
+                    time.sleep(0.5)  # cooldown
+
+                    t0 = time.monotonic()
+                    proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(disp, workdir / "ff.raw"),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    change, picture = wait_change(screen, t0, idle)
+                    ff_change.append(change)
+                    ff_picture.append(picture)
+                    proc.wait(30)
+            finally:
+                k.cleanup()
+        print(f"  {name}: kiosk  Enter -> first changed pixel {ms(kiosk_change)}")
+        print(f"  {name}: kiosk  Enter -> first picture       {ms(kiosk_picture)}")
+        print(f"  {name}: ffplay process start -> first changed pixel {ms(ff_change)}")
+        print(f"  {name}: ffplay process start -> first picture       {ms(ff_picture)}")
+
+
+def ms(values):
+    ok = [v for v in values if v is not None]
+    if not ok:
+        return "n/a"
+    missing = f", {len(values) - len(ok)} missed" if len(ok) < len(values) else ""
+    return (f"median {statistics.median(ok) * 1000:.0f} ms (runs: "
+            f"{', '.join(f'{v * 1000:.0f}' for v in ok)}{missing})")
+
+
+# ----- 2 and 4a. CPU, dropped pictures, peak memory -----------------------------------
+
+def run_kiosk_once(args, disp, clip):
+    with tempfile.TemporaryDirectory(prefix="tessivo-cpu-") as tmp:
+        workdir = Path(tmp)
+        kiosk_config(workdir, clip)
+        k = start_kiosk(args.bin, disp, workdir, debug=True)
+        try:
+            time.sleep(4)
+            c0 = cpu_seconds(k.proc.pid)
+            t0 = type_tag(k)
+            k.wait_for_log("Stopping video playback", timeout=DURATION[clip.name] + 30)
+            c1, t1 = cpu_seconds(k.proc.pid), time.monotonic()
+            hwm = vm_hwm_kib(k.proc.pid)
+            shown, dropped = kiosk_stats(k.log())
+        finally:
+            k.cleanup()
+    # From Enter to the end of the fade back to the logo; % over the clip's length.
+    return {"cpu": 100 * (c1 - c0) / DURATION[clip.name], "wall": t1 - t0, "dropped": dropped,
+            "shown": shown, "hwm": hwm}
+
+
+def run_ffplay_once(disp, clip):
+    with tempfile.TemporaryDirectory(prefix="tessivo-ffplay-") as tmp:
+        before = os.times()
+        t0 = time.monotonic()
+        proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(disp, Path(tmp) / "ff.raw"),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        hwm = [0]
+
+        import threading
+
+        def watch():
+            while proc.poll() is None:
+                try:
+                    hwm[0] = max(hwm[0], vm_hwm_kib(proc.pid) or 0)
+                except (FileNotFoundError, ProcessLookupError):
+                    break
+                time.sleep(0.25)
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        _, err = proc.communicate(timeout=DURATION[clip.name] + 60)
+        watcher.join()
+        after = os.times()
+    cpu = (after.children_user + after.children_system) - (before.children_user + before.children_system)
+    return {"cpu": 100 * cpu / DURATION[clip.name], "wall": time.monotonic() - t0,
+            "dropped": ffplay_dropped(err), "hwm": hwm[0]}
+
+
+def med(rows, key):
+    values = [r[key] for r in rows if r[key] is not None]
+    return statistics.median(values) if values else None
+
+
+def bench_cpu(args, disp, runs):
+    print(f"\n2. CPU and dropped pictures ({runs} runs each, alternating, medians; "
+          "CPU = user+sys as % of one core over the clip's length)")
+    results = {}
+    for name in ("1080p30.mp4", "1080p60.mp4", "2160p30.mp4"):
+        clip = WORK / name
+        kiosk, ff = [], []
+        for _ in range(runs):
+            kiosk.append(run_kiosk_once(args, disp, clip))
+            ff.append(run_ffplay_once(disp, clip))
+        results[name] = (kiosk, ff)
+        print(f"  {name}: kiosk CPU {med(kiosk, 'cpu'):.1f} %, dropped {med(kiosk, 'dropped')} "
+              f"(runs: {[r['dropped'] for r in kiosk]}, shown {[r['shown'] for r in kiosk]}), "
+              f"peak RSS {med(kiosk, 'hwm') / 1024:.0f} MiB")
+        print(f"  {name}: ffplay CPU {med(ff, 'cpu'):.1f} %, dropped {med(ff, 'dropped')} "
+              f"(runs: {[r['dropped'] for r in ff]}), peak RSS {med(ff, 'hwm') / 1024:.0f} MiB")
+        print(f"    CPU runs kiosk {[round(r['cpu'], 1) for r in kiosk]}, ffplay {[round(r['cpu'], 1) for r in ff]}")
+    k, f = results["1080p30.mp4"]
+    print(f"  1080p30 CPU ratio kiosk/ffplay: {med(k, 'cpu') / med(f, 'cpu'):.2f}")
+    return results
+
+
+# ----- 3. A/V sync -------------------------------------------------------------------
+
+def record(screen, proc, audio_file, seconds):
+    """Polls the centre pixel and the audio file's size; returns both timelines."""
+    flashes, sizes = [], []
+    white = False
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and proc.poll() is None:
+        p = screen.pixel()
+        now = time.monotonic()
+        try:
+            size = audio_file.stat().st_size
+        except FileNotFoundError:
+            size = 0
+        after = time.monotonic()
+        if not sizes or size != sizes[-1][1]:
+            sizes.append(((now + after) / 2, size))
+        bright = sum(p) / 3 > 128
+        if bright and not white:
+            flashes.append(now)
+        white = bright
+        time.sleep(0.001)
+    return flashes, sizes
+
+
+def beep_onsets(audio_file, dtype, frame_bytes, channels):
+    import numpy as np
+    samples = np.fromfile(audio_file, dtype=dtype).astype("float64")
+    left = samples[0::channels]
+    scale = 32768.0 if dtype == "<i2" else 1.0
+    loud = np.nonzero(np.abs(left) / scale > 0.02)[0]
+    onsets = []
+    last = -10 ** 9
+    for i in loud:
+        if i - last > 44100 * 0.5:
+            onsets.append(int(i) * frame_bytes)
+        last = i
+    return onsets
+
+
+def byte_time(sizes, offset, rate_bytes):
+    """Wall time at which the sample at byte `offset` was handed to the (virtual)
+    device: the poll where the file first grew past it, plus its place in that write."""
+    for i, (t, size) in enumerate(sizes):
+        if size > offset:
+            previous = sizes[i - 1][1] if i else 0
+            return t - (size - previous) / rate_bytes + (offset - previous) / rate_bytes
+    return None
+
+
+def sync_offsets(flashes, sizes, onsets, rate_bytes):
+    offsets = []
+    for b in onsets:
+        t = byte_time(sizes, b, rate_bytes)
+        if t is None or not flashes:
+            continue
+        nearest = min(flashes, key=lambda f: abs(f - t))
+        if abs(nearest - t) < 0.4:
+            offsets.append(t - nearest)  # > 0: sound after picture
+    return offsets
+
+
+def describe_offsets(offsets):
+    if not offsets:
+        return "no matched flash/beep pairs"
+    ms_values = sorted(o * 1000 for o in offsets)
+    return (f"{len(offsets)} pairs, median {statistics.median(ms_values):+.0f} ms, "
+            f"max |offset| {max(abs(v) for v in ms_values):.0f} ms, "
+            f"range {ms_values[0]:+.0f}..{ms_values[-1]:+.0f} ms (audio minus picture)")
+
+
+def bench_sync(args, disp, screen):
+    print("\n3. Audio/video sync over the 60 s flash+beep clip (one run each)")
+    clip = WORK / "flashbeep.mp4"
+    with tempfile.TemporaryDirectory(prefix="tessivo-sync-") as tmp:
+        workdir = Path(tmp)
+        kiosk_config(workdir, clip)
+        k = start_kiosk(args.bin, disp, workdir)
+        try:
+            time.sleep(4)
+            type_tag(k)
+            flashes, sizes = record(screen, k.proc, k.audio_path, DURATION[clip.name] + 3)
+            # The kiosk's device: 44100 Hz, stereo float32 (8 bytes a frame).
+            onsets = beep_onsets(k.audio_path, "<f4", 8, 2)
+            offsets = sync_offsets(flashes, sizes, onsets, 44100 * 8)
+        finally:
+            k.cleanup()
+        print(f"  kiosk:  {describe_offsets(offsets)}; {len(flashes)} flashes seen, {len(onsets)} beeps heard, "
+              f"{len(sizes)} file-size samples")
+
+        audio = workdir / "ff.raw"
+        proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(disp, audio),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        flashes, sizes = record(screen, proc, audio, DURATION[clip.name] + 5)
+        proc.wait(30)
+        # ffplay asks SDL for signed 16-bit at the file's rate and channels (4 bytes a frame).
+        onsets = beep_onsets(audio, "<i2", 4, 2)
+        offsets = sync_offsets(flashes, sizes, onsets, 44100 * 4)
+        print(f"  ffplay: {describe_offsets(offsets)}; {len(flashes)} flashes seen, {len(onsets)} beeps heard")
+
+
+# ----- 4b. memory over play/stop cycles ------------------------------------------------
+
+def bench_cycles(args):
+    print(f"\n4b. RSS over {args.cycles} play/stop cycles (tessivo_player_bench --cycles, no sound, 1080p30)")
+    out = subprocess.run([args.bench, str(WORK / "1080p30.mp4"), "--cycles", str(args.cycles)],
+                         check=True, capture_output=True, text=True).stdout
+    r = json.loads(out)
+    print(f"  RSS before {r['rss_before_kib'] / 1024:.1f} MiB, after cycle 1 {r['rss_after_first_kib'] / 1024:.1f} MiB, "
+          f"after {r['cycles']} {r['rss_after_kib'] / 1024:.1f} MiB: growth "
+          f"{(r['rss_after_kib'] - r['rss_before_kib']) / 1024:.1f} MiB from start, "
+          f"{(r['rss_after_kib'] - r['rss_after_first_kib']) / 1024:.1f} MiB after the first cycle")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", default=str(ROOT / "build-bench" / "tessivo"))
+    ap.add_argument("--bench", default=str(ROOT / "build-bench" / "bench" / "player" / "tessivo_player_bench"))
+    ap.add_argument("--only", default="latency,cpu,sync,memory")
+    ap.add_argument("--latency-runs", type=int, default=7)
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--cycles", type=int, default=500)
+    args = ap.parse_args()
+    os.environ["TESSIVO_BIN"] = str(Path(args.bin).resolve())
+    from kiosk import Xvfb  # noqa: E402
+
+    make_clips()
+    parts = args.only.split(",")
+    print(f"{time.strftime('%Y-%m-%d %H:%M')} on {os.cpu_count()} cores; kiosk {args.bin}")
+    xvfb = Xvfb().start()
+    try:
+        screen = Screen(xvfb.display)
+        if "latency" in parts:
+            bench_latency(args, xvfb.display, screen, args.latency_runs)
+        if "cpu" in parts:
+            bench_cpu(args, xvfb.display, args.runs)
+        if "sync" in parts:
+            bench_sync(args, xvfb.display, screen)
+        if "memory" in parts:
+            bench_cycles(args)
+    finally:
+        xvfb.stop()
+
+
+if __name__ == "__main__":
+    main()
