@@ -177,7 +177,7 @@ def wait_for_colour(screen, colour, timeout=10.0):
     time.sleep(0.2)
 
 
-def bench_latency(args, disp, screen, runs):
+def bench_latency(args, disp, screen, ff_disp, ff_screen, runs):
     print(f"\n1. Tag to first picture (centre pixel polled every ~1 ms, {runs} runs each, alternating, medians)")
     for name in ("1080p30.mp4", "2160p30.mp4"):
         clip = WORK / f"short-{name}"
@@ -198,13 +198,14 @@ def bench_latency(args, disp, screen, runs):
                     kiosk_change.append(change)
                     kiosk_picture.append(picture)
                     k.wait_for_log("Stopping video playback", count=stops + 1)
-                    wait_for_colour(screen, idle)
                     time.sleep(0.5)  # cooldown
 
+                    # ffplay on its own display, so the kiosk's idle screen stays untouched.
+                    before = ff_screen.pixel()
                     t0 = time.monotonic()
-                    proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(disp, workdir / "ff.raw"),
+                    proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(ff_disp, workdir / "ff.raw"),
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                    change, picture = wait_change(screen, t0, idle)
+                    change, picture = wait_change(ff_screen, t0, before)
                     ff_change.append(change)
                     ff_picture.append(picture)
                     proc.wait(30)
@@ -434,7 +435,11 @@ def main():
     try:
         screen = Screen(xvfb.display)
         if "latency" in parts:
-            bench_latency(args, xvfb.display, screen, args.latency_runs)
+            second = Xvfb().start()
+            try:
+                bench_latency(args, xvfb.display, screen, second.display, Screen(second.display), args.latency_runs)
+            finally:
+                second.stop()
         if "cpu" in parts:
             bench_cpu(args, xvfb.display, args.runs)
         if "sync" in parts:
