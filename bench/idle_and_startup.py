@@ -38,7 +38,7 @@ def cpu_seconds(pid):
 
 def start(binary, disp, workdir):
     env = dict(os.environ, DISPLAY=disp, SDL_AUDIODRIVER="dummy")
-    return subprocess.Popen([binary], cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return subprocess.Popen([str(Path(binary).resolve())], cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def wait_first_frame(d, t0, proc, timeout=20.0):

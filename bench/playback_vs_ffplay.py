@@ -392,7 +392,8 @@ def bench_sync(args, disp, screen):
         print(f"  kiosk:  {describe_offsets(offsets)}; {len(flashes)} flashes seen, {len(onsets)} beeps heard, "
               f"{len(sizes)} file-size samples")
 
-        audio = workdir / "ff.raw"
+    with tempfile.TemporaryDirectory(prefix="tessivo-sync-ffplay-") as tmp:
+        audio = Path(tmp) / "ff.raw"
         proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(disp, audio),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         flashes, sizes = record(screen, proc, audio, DURATION[clip.name] + 5)

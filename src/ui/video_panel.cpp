@@ -25,7 +25,8 @@ void draw_subtitle(ImDrawList* dl, const Rect& panel, const std::string& text) {
 
 VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode mode, Instant now) {
     VideoPanelOutcome outcome;
-    FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255));
+    // The frame starts cleared to black: no fill of our own to shade under the picture.
+    FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255), ImGuiWindowFlags_NoBackground);
     if (!view) return outcome;
     if (view != shown_view_ || started != shown_started_) {
         texture_.release();
@@ -39,7 +40,7 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
     if (!texture_.empty()) {
         const Rect r = video_rect(mode, view->width(), view->height(), area);
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        dl->AddImage(texture_.id(), {r.x, r.y}, {r.x + r.w, r.y + r.h});
+        blit_.add(dl, texture_.name(), texture_.width(), texture_.height(), r);
         draw_subtitle(dl, area, view->subtitle_text());
     }
     view->per_frame_processing();
@@ -48,6 +49,7 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
 
 void VideoPanel::release() {
     texture_.release();
+    blit_.release();
     shown_view_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "config/config.h"
 #include "player/video_player.h"
+#include "ui/texture_blit.h"
 #include "ui/video_texture.h"
 
 namespace tessivo {
@@ -26,6 +27,7 @@ private:
     const PlayerView* shown_view_ = nullptr;
     Instant shown_started_{};
     VideoTexture texture_;
+    TextureBlit blit_;
 };
 
 }  // namespace tessivo

@@ -27,6 +27,7 @@ public:
 
     bool empty() const { return texture_ == 0; }
     ImTextureID id() const;
+    uint32_t name() const { return texture_; }  // the GL texture name
     int width() const { return width_; }
     int height() const { return height_; }
     uint64_t frame_serial() const { return serial_; }  // of the picture last uploaded

@@ -83,6 +83,25 @@ class Playback(KioskTestCase):
         freq = wait_until(lambda: dominant_frequency(k.audio_path), what="sound in the disk audio file")
         self.assertAlmostEqual(freq, 440, delta=8)
 
+    def test_native_size_picture_stands_the_right_way_round(self):
+        k = self.kiosk
+        # 640x480: red top-left, green top-right, blue bottom half.
+        path = k.path("videos") / "quarters.mp4"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=640x480:r=30:d=2",
+                        "-vf", "drawbox=x=0:y=0:w=320:h=240:color=red:t=fill,"
+                               "drawbox=x=320:y=0:w=320:h=240:color=green:t=fill",
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", str(path)], check=True)
+        self.start({}, {"0000000005": "quarters.mp4"}, scale_mode="native")
+        self.scan("0000000005")
+        # Native size, centred: columns 640..1279, rows 300..779.
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((700, 350)), RED, 12), what="red top-left")
+        self.assertTrue(close(shot.getpixel((1220, 350)), GREEN, 12))
+        self.assertTrue(close(shot.getpixel((960, 720)), BLUE, 12))
+        self.assertTrue(close(shot.getpixel((600, 540)), BLACK, 2))
+        self.assertTrue(close(shot.getpixel((960, 290)), BLACK, 2))
+        self.assertTrue(close(shot.getpixel((960, 790)), BLACK, 2))
+
     def test_fade_to_black_leaves_a_black_screen(self):
         k = self.start({"green.mp4": dict(color="green", tone_hz=660, seconds=1)}, {"0000000002": "green.mp4"},
                        end_behavior="fade_to_black", fade_duration_ms=500, scale_mode="stretch")

@@ -136,16 +136,18 @@ inline Playback drive(PlayerView& view, const std::function<bool(const Playback&
 
 inline bool ended(ViewState state) { return state == ViewState::EndOfStream || state == ViewState::Stopped; }
 
-// Collects the player's log lines for the lifetime of the object.
+// Collects one log target's lines (the player's by default) for the lifetime
+// of the object.
 class LogCapture {
 public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
+    explicit LogCapture(spdlog::logger& (*target)() = &logs::player)
+        : target_(target), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
         logs::init();
         sink_->set_pattern("%l %v");
-        logs::player().sinks().push_back(sink_);
+        target_().sinks().push_back(sink_);
     }
     ~LogCapture() {
-        auto& sinks = logs::player().sinks();
+        auto& sinks = target_().sinks();
         std::erase(sinks, sink_);
     }
     std::vector<std::string> lines() const { return sink_->last_formatted(); }
@@ -156,6 +158,7 @@ public:
     }
 
 private:
+    spdlog::logger& (*target_)();
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 

@@ -1,0 +1,63 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "ui/texture_blit.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+namespace tessivo {
+
+TextureBlit::~TextureBlit() { release(); }
+
+void TextureBlit::add(ImDrawList* dl, uint32_t texture, int tex_w, int tex_h, const Rect& dest) {
+    texture_ = texture;
+    tex_w_ = tex_w;
+    tex_h_ = tex_h;
+    dest_ = dest;
+    dl->AddCallback(&TextureBlit::run, this);
+    dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);  // the backend restores its own state
+}
+
+void TextureBlit::run(const ImDrawList*, const ImDrawCmd* cmd) {
+    static_cast<TextureBlit*>(cmd->UserCallbackData)->blit();
+}
+
+void TextureBlit::blit() {
+    if (texture_ == 0 || tex_w_ <= 0 || tex_h_ <= 0) return;
+    if (framebuffer_ == 0) {
+        GLuint created = 0;
+        glGenFramebuffers(1, &created);
+        framebuffer_ = created;
+    }
+    GLint previous_read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_read);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    glDisable(GL_SCISSOR_TEST);  // the blit is clipped to the window anyway
+
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const auto x0 = static_cast<GLint>(std::lround(dest_.x * scale.x));
+    const auto x1 = static_cast<GLint>(std::lround((dest_.x + dest_.w) * scale.x));
+    const auto top = static_cast<GLint>(std::lround(dest_.y * scale.y));
+    const auto bottom = static_cast<GLint>(std::lround((dest_.y + dest_.h) * scale.y));
+    const GLint height = viewport[3];
+    // The texture's first row is the picture's top; the framebuffer counts
+    // rows from the bottom, so the blit turns it over.
+    const bool own_size = x1 - x0 == tex_w_ && bottom - top == tex_h_;
+    glBlitFramebuffer(0, 0, tex_w_, tex_h_, x0, height - top, x1, height - bottom, GL_COLOR_BUFFER_BIT,
+                      own_size ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
+}
+
+void TextureBlit::release() {
+    if (framebuffer_ == 0) return;
+    const GLuint name = framebuffer_;
+    glDeleteFramebuffers(1, &name);
+    framebuffer_ = 0;
+}
+
+}  // namespace tessivo
