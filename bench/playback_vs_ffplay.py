@@ -9,7 +9,8 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    1080p30; dropped pictures on 1080p60 and 2160p30.
 3. sync: a 60 s clip that flashes white and beeps once a second; flashes are
    timed by polling the screen, beeps by timing the growth of SDL's disk audio
-   file (SDL_AUDIODRIVER=disk writes the mixed sound in real time).
+   file (SDL_AUDIODRIVER=disk writes each mixed device buffer when the player
+   fills it, paced in real time; see byte_time).
 4. memory: peak RSS (VmHWM) on 1080p30; RSS growth over play/stop cycles of
    the player without sound (tessivo_player_bench --cycles).
 
@@ -343,12 +344,16 @@ def beep_onsets(audio_file, dtype, frame_bytes, channels):
 
 
 def byte_time(sizes, offset, rate_bytes):
-    """Wall time at which the sample at byte `offset` was handed to the (virtual)
-    device: the poll where the file first grew past it, plus its place in that write."""
+    """Wall time at which the sample at byte `offset` could first be heard: SDL's
+    disk driver writes a whole device buffer at once right after the callback
+    filled it, then sleeps for the buffer's length, so the write is seen at the
+    poll where the file first grew past the byte, and the sample plays its place
+    in that buffer later. (A sound card plays it later still, by the buffers it
+    holds; the players' clocks allow for that, this timing does not.)"""
     for i, (t, size) in enumerate(sizes):
         if size > offset:
             previous = sizes[i - 1][1] if i else 0
-            return t - (size - previous) / rate_bytes + (offset - previous) / rate_bytes
+            return t + (offset - previous) / rate_bytes
     return None
 
 

@@ -253,20 +253,33 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
     const uint64_t generation = generation_.load();
     auto position = master_clock(now);
     if (!position) {
-        // The first picture of a pass starts the wall clock.
         const auto first = frames_.next_pts(generation);
-        if (!first) {
+        if (!first && !shown_this_generation_) {
             update_end(now);
             return nullptr;
         }
-        set_clock_at(external_clock_, *first, generation, now);
-        position = *first;
+        if (!shown_this_generation_) {
+            // The first picture of a pass goes on screen at once: it answers the tag.
+            position = *first;
+            first_shown_pts_ = *first;
+            first_shown_at_ = now;
+        } else if (clock_may_start(generation, now)) {
+            // A threaded decoder delivers its first pictures late; starting the
+            // clock only once it is ahead keeps them from being dropped. Sound
+            // starts with the clock.
+            set_clock_at(external_clock_, first_shown_pts_, generation, now);
+            pictures_started_.store(generation);
+            position = first_shown_pts_;
+        } else {
+            update_end(now);
+            return nullptr;
+        }
     }
     DueFrames due = frames_.take_due(generation, *position);
     frames_dropped_ += due.late;
+    if (due.late > 0) logs::player().debug("Dropped {} late frame(s) at {:.3f} s", due.late, *position);
     if (due.newest) {
         ++frames_shown_;
-        if (!shown_this_generation_) pictures_started_.store(generation);
         shown_this_generation_ = true;
         last_shown_end_ = due.newest->pts + due.newest->duration;
         mark_progress();
@@ -282,8 +295,15 @@ std::optional<Instant> PlayerViewImpl::next_frame_due(Instant now) {
     const auto next = frames_.next_pts(generation_.load());
     if (!next) return now + kPollWhileEmpty;
     const auto position = master_clock(now);
-    if (!position) return now;
+    if (!position) {  // the clock starts at the next take, or once the decoder is ahead
+        return !shown_this_generation_ || clock_may_start(generation_.load(), now) ? now : now + kPollWhileEmpty;
+    }
     return due_at(*next, *position, now);
+}
+
+bool PlayerViewImpl::clock_may_start(uint64_t generation, Instant now) {
+    const double waited = std::chrono::duration<double>(now - first_shown_at_).count();
+    return frames_.full() || video_drained_.load() == generation || waited >= kClockStartWait;
 }
 
 std::string PlayerViewImpl::subtitle_text(Instant now) {

@@ -33,6 +33,7 @@ inline constexpr int kAudioBlockFrames = 1024;              // one device buffer
 inline constexpr std::size_t kAudioBlocks = 48;             // about 1.1 s of decoded sound
 inline constexpr double kAudioClockMaxAge = 0.3;            // older audio stamps: sound stalled, use the wall clock
 inline constexpr double kAudioOutputTimeout = 0.5;          // no device callback for this long: output is gone
+inline constexpr double kClockStartWait = 0.3;              // longest the first picture waits for the decoder
 
 // A queued packet; null marks the end of the stream for its generation.
 using PacketQueue = SerialQueue<PacketPtr>;
@@ -61,6 +62,8 @@ private:
     void rewind();
     void join_workers();
     void mark_progress();
+    // Whether the clock of a pass whose first picture is on screen may start.
+    bool clock_may_start(uint64_t generation, Instant now);
     bool output_alive(Instant now) const;
 
     // Worker threads.
@@ -114,7 +117,7 @@ private:
     std::atomic<uint64_t> generation_{1};       // written by the UI thread only
     std::atomic<bool> abort_{false};            // written by the UI thread only
     std::atomic<bool> playing_{false};          // the callback plays silence unless set
-    std::atomic<uint64_t> pictures_started_{0}; // generation whose first picture the UI has taken
+    std::atomic<uint64_t> pictures_started_{0}; // generation whose presentation clock has started
     std::atomic<uint64_t> video_drained_{0};    // last generation the video decoder drained to its end
     std::atomic<uint64_t> audio_drained_{0};    // the same for sound
     std::atomic<uint64_t> produced_generation_{0};  // generation of the newest decoded picture
@@ -140,6 +143,8 @@ private:
     MediaClock external_clock_;
     double last_shown_end_ = 0.0;  // pts at which the last shown frame expires
     bool shown_this_generation_ = false;
+    double first_shown_pts_ = 0.0;  // the pass's first picture, shown before its clock starts
+    Instant first_shown_at_{};
     uint64_t frames_shown_ = 0;    // since start(), for the statistics logged at stop
     uint64_t frames_dropped_ = 0;  // due frames skipped as late in favour of a newer one
 
