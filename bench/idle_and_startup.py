@@ -4,7 +4,7 @@
 Start-up: from process start to the first frame on screen (the logo's first
 pixels read back from the X server), median of N runs.
 Idle CPU: user+system time of the process over a minute on the idle screen,
-as a percentage of one core.
+as a percentage of one core, and its resident memory at the end.
 
 Usage: bench/idle_and_startup.py [--runs N] [--idle-seconds S] [BIN]"""
 
@@ -83,9 +83,12 @@ def main():
             c0, t0 = cpu_seconds(proc.pid), time.monotonic()
             time.sleep(args.idle_seconds)
             c1, t1 = cpu_seconds(proc.pid), time.monotonic()
+            rss = next(int(line.split()[1]) for line in Path(f"/proc/{proc.pid}/status").read_text().splitlines()
+                       if line.startswith("VmRSS:"))
             proc.terminate()
             proc.wait()
-            print(f"idle CPU over {t1 - t0:.0f} s: {100 * (c1 - c0) / (t1 - t0):.2f}% of one core")
+            print(f"idle CPU over {t1 - t0:.0f} s: {100 * (c1 - c0) / (t1 - t0):.2f}% of one core; "
+                  f"resident memory {rss / 1024:.0f} MiB")
     finally:
         xvfb.stop()
 

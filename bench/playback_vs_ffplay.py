@@ -240,6 +240,7 @@ def run_kiosk_once(args, disp, clip):
             t0 = type_tag(k)
             k.wait_for_log("Stopping video playback", timeout=DURATION[clip.name] + 30)
             c1, t1 = cpu_seconds(k.proc.pid), time.monotonic()
+            k.wait_for_log("Playback statistics")  # logged as the stopped view is freed
             hwm = vm_hwm_kib(k.proc.pid)
             shown, dropped = kiosk_stats(k.log())
         finally:

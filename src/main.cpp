@@ -3,10 +3,12 @@
 #include <iostream>
 
 #include "common/logging.h"
+#include "common/memory_tuning.h"
 #include "platform/kiosk_startup.h"
 
 int main(int argc, char** argv) {
     using namespace tessivo;
+    tune_memory_allocator();
     logs::init();
 
     Args args;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/memory_tuning.h"
 #include "player/audio_sink.h"
 #include "player/video_player.h"
 
@@ -108,6 +109,7 @@ int play_stop_cycles(const char* file, long cycles) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tessivo::tune_memory_allocator();  // as the kiosk does
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [--with-audio]\n", argv[0]);
         return 2;

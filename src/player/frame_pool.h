@@ -16,7 +16,7 @@ public:
     std::shared_ptr<VideoFrame> acquire(int width, int height);
 
 private:
-    static constexpr std::size_t kMaxSpare = 4;
+    static constexpr std::size_t kMaxSpare = 2;  // enough for the steady flow; more is idle memory
     std::mutex mutex_;  // guards spare_
     std::vector<std::unique_ptr<VideoFrame>> spare_;
 };

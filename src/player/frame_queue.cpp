@@ -10,6 +10,12 @@ bool FrameQueue::push(FramePtr frame) {
     return true;
 }
 
+bool FrameQueue::wait_for_room() {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return aborted_ || frames_.size() < capacity_; });
+    return !aborted_;
+}
+
 void FrameQueue::drop_stale(uint64_t generation) {
     const auto before = frames_.size();
     std::erase_if(frames_, [&](const FramePtr& f) { return f->generation != generation; });

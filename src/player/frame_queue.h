@@ -27,6 +27,9 @@ public:
 
     // Decoder side: waits for room; false when aborted.
     bool push(FramePtr frame);
+    // Decoder side: waits until a push would not block, so the decoder takes
+    // a picture buffer only when it can hand it on; false when aborted.
+    bool wait_for_room();
     // UI side: every frame of `generation` with pts <= `clock`, newest kept.
     DueFrames take_due(uint64_t generation, double clock);
     // Pts of the next frame of `generation` waiting to be shown.

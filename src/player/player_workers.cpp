@@ -237,6 +237,9 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
         scaler_configured_ = scaler;
     }
 
+    // Each picture buffer is 8 MB at 1080p and 33 MB at 2160p: hold one only
+    // when the queue can take it.
+    if (!frames_.wait_for_room()) return false;
     const bool sideways = rotation_ == 90 || rotation_ == 270;
     auto out = pool_->acquire(sideways ? height : width, sideways ? width : height);
     const int stride = width * 4;
