@@ -374,8 +374,10 @@ def describe_offsets(offsets):
     if not offsets:
         return "no matched flash/beep pairs"
     ms_values = sorted(o * 1000 for o in offsets)
+    magnitudes = sorted(abs(v) for v in ms_values)
     return (f"{len(offsets)} pairs, median {statistics.median(ms_values):+.0f} ms, "
-            f"max |offset| {max(abs(v) for v in ms_values):.0f} ms, "
+            f"|offset| 95th percentile {magnitudes[int(0.95 * (len(magnitudes) - 1))]:.0f} ms, "
+            f"max |offset| {magnitudes[-1]:.0f} ms, "
             f"range {ms_values[0]:+.0f}..{ms_values[-1]:+.0f} ms (audio minus picture)")
 
 

@@ -99,7 +99,7 @@ Status run_kiosk(const Args& args) {
             app = std::move(built.value());
             return {};
         },
-        .frame = [&](const KeyPresses& keys) { return frame->run(*app, keys); },
+        .frame = [&](const KeyPresses& keys, SteadyClock::duration lead) { return frame->run(*app, keys, lead); },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {
             frame.reset();

@@ -21,6 +21,12 @@ namespace {
 
 // Vsync does not pace the loop on every machine (not under Xvfb): tick ourselves.
 constexpr auto TICK = std::chrono::microseconds(1'000'000 / 60);
+constexpr auto MAX_LEAD = std::chrono::milliseconds(30);  // a stalled frame must not skew it
+
+// Moving average of render-and-swap times, so one slow frame barely moves it.
+SteadyClock::duration smoothed_lead(SteadyClock::duration lead, SteadyClock::duration took) {
+    return lead + (std::min<SteadyClock::duration>(took, MAX_LEAD) - lead) / 8;
+}
 
 Error sdl_error(const std::string& what) { return Error::make(what + ": " + SDL_GetError()); }
 
@@ -102,6 +108,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     std::optional<Instant> wake_at;
     KeyPresses keys;
     PendingKeyTime pending_time;
+    SteadyClock::duration present_lead{};
 
     while (running) {
         // Sleep until the next tick, something due, or input.
@@ -140,7 +147,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        const FrameOutcome outcome = callbacks.frame(keys);
+        const FrameOutcome outcome = callbacks.frame(keys, present_lead);
         ImGui::Render();
         if (outcome.quit) running = false;
         wake_at = outcome.wake_at;
@@ -152,10 +159,12 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+            const Instant render_start = steady_now();
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(data);
             SDL_GL_SwapWindow(video.window);
+            present_lead = smoothed_lead(present_lead, steady_now() - render_start);
             shown_signature = signature;
             first = false;
         }

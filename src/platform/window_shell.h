@@ -30,8 +30,10 @@ struct ShellCallbacks {
     std::function<ImFontAtlas*()> font_atlas;
     // Once, after the GL context and the ImGui context exist.
     std::function<Status()> create;
-    // Every frame, between ImGui::NewFrame and ImGui::Render.
-    std::function<FrameOutcome(const KeyPresses&)> frame;
+    // Every frame, between ImGui::NewFrame and ImGui::Render. `present_lead`
+    // is how long a picture takes from the frame to the screen (render and
+    // swap, smoothed): a video shows the frame due that much later.
+    std::function<FrameOutcome(const KeyPresses&, SteadyClock::duration present_lead)> frame;
     // After the loop, while the GL context still exists.
     std::function<void()> destroy;
 };

@@ -367,8 +367,10 @@ ViewState PlayerView::state() const { return impl_->state(); }
 float PlayerView::width() const { return impl_->width(); }
 float PlayerView::height() const { return impl_->height(); }
 std::shared_ptr<const VideoFrame> PlayerView::take_due_frame(Instant now) { return impl_->take_due_frame(now); }
-std::optional<Instant> PlayerView::next_frame_due() const { return impl_->next_frame_due(steady_now()); }
-std::string PlayerView::subtitle_text() const { return impl_->subtitle_text(steady_now()); }
+std::optional<Instant> PlayerView::next_frame_due() const { return next_frame_due(steady_now()); }
+std::optional<Instant> PlayerView::next_frame_due(Instant now) const { return impl_->next_frame_due(now); }
+std::string PlayerView::subtitle_text() const { return subtitle_text(steady_now()); }
+std::string PlayerView::subtitle_text(Instant now) const { return impl_->subtitle_text(now); }
 void PlayerView::per_frame_processing() { impl_->per_frame_processing(); }
 
 }  // namespace tessivo

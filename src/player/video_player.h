@@ -61,8 +61,10 @@ public:
     // When the shell should run its next frame: the next picture's time, now
     // when an end waits to be noticed, none when nothing more will come.
     std::optional<Instant> next_frame_due() const;
-    // Subtitle text to show at the current playback position (empty: none).
+    std::optional<Instant> next_frame_due(Instant now) const;
+    // Subtitle text to show at the playback position (empty: none).
     std::string subtitle_text() const;
+    std::string subtitle_text(Instant now) const;
     // After each drawn frame: a seen end of stream rewinds (looping) and plays on.
     void per_frame_processing();
 

@@ -18,7 +18,7 @@ void apply_style() {
 
 }  // namespace
 
-FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys) {
+FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead) {
     apply_style();
     FrameOutcome outcome;
     outcome.quit = run_frame_logic(app, keys);
@@ -27,7 +27,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys) {
     Actions actions;
     if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
-            video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now);
+            video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded;
         outcome.wake_at = drawn.next_due;
     } else {

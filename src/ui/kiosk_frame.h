@@ -10,8 +10,8 @@ namespace tessivo {
 
 class KioskFrame {
 public:
-    // Between ImGui::NewFrame and ImGui::Render.
-    FrameOutcome run(KioskApp& app, const KeyPresses& keys);
+    // Between ImGui::NewFrame and ImGui::Render; `present_lead`: see the window shell.
+    FrameOutcome run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead = {});
 
 private:
     VideoPanel video_panel_;

@@ -23,7 +23,8 @@ void draw_subtitle(ImDrawList* dl, const Rect& panel, const std::string& text) {
 
 }  // namespace
 
-VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode mode, Instant now) {
+VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode mode, Instant now,
+                                   SteadyClock::duration present_lead) {
     VideoPanelOutcome outcome;
     // The frame starts cleared to black: no fill of our own to shade under the picture.
     FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255), ImGuiWindowFlags_NoBackground);
@@ -33,15 +34,16 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
         shown_view_ = view;
         shown_started_ = started;
     }
-    outcome.uploaded = texture_.refresh(*view, now);
-    outcome.next_due = view->next_frame_due();
+    const Instant on_screen = now + present_lead;
+    outcome.uploaded = texture_.refresh(*view, on_screen);
+    if (const auto due = view->next_frame_due(on_screen)) outcome.next_due = *due - present_lead;
 
     const Rect area = panel.rect();
     if (!texture_.empty()) {
         const Rect r = video_rect(mode, view->width(), view->height(), area);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         blit_.add(dl, texture_.name(), texture_.width(), texture_.height(), r);
-        draw_subtitle(dl, area, view->subtitle_text());
+        draw_subtitle(dl, area, view->subtitle_text(on_screen));
     }
     view->per_frame_processing();
     return outcome;

@@ -19,7 +19,9 @@ struct VideoPanelOutcome {
 class VideoPanel {
 public:
     // `started` tells one playback from the next (a new view may reuse an old address).
-    VideoPanelOutcome draw(PlayerView* view, Instant started, ScaleMode mode, Instant now);
+    // The picture shown is the one due `present_lead` after `now`, when it reaches the screen.
+    VideoPanelOutcome draw(PlayerView* view, Instant started, ScaleMode mode, Instant now,
+                           SteadyClock::duration present_lead = {});
     // Leaving playback frees the texture, so a new video never shows an old picture.
     void release();
 
