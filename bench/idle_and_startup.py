@@ -57,7 +57,7 @@ def wait_first_frame(d, t0, proc, timeout=20.0):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("binary", nargs="?", default=str(Path(__file__).resolve().parents[1] / "build" / "tessivo"))
+    ap.add_argument("binary", nargs="?", default=str(Path(__file__).resolve().parents[1] / "build-bench" / "tessivo"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--idle-seconds", type=float, default=60)
     args = ap.parse_args()

@@ -12,7 +12,7 @@ tools, on the same generated clips, alternating runs, medians quoted.
 CPU is user+system time of the process as a percentage of one core over the
 clip's duration. Needs: ffmpeg, ffplay, Xvfb.
 
-Usage: bench/player/pipeline_vs_ffplay.py [--runs N] [--bench BIN]"""
+Usage: /usr/bin/python3 bench/player/pipeline_vs_ffplay.py [--runs N] [--bench BIN]"""
 
 import argparse
 import json
@@ -69,7 +69,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--seconds", type=int, default=10)
-    ap.add_argument("--bench", default=str(ROOT / "build" / "bench" / "player" / "tessivo_player_bench"))
+    ap.add_argument("--bench", default=str(ROOT / "build-bench" / "bench" / "player" / "tessivo_player_bench"))
     ap.add_argument("--display", default=":77")
     args = ap.parse_args()
 

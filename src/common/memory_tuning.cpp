@@ -10,8 +10,13 @@ namespace tessivo {
 
 void tune_memory_allocator() {
 #if defined(__GLIBC__)
-    // A fixed threshold also stops the dynamic adjustment.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Two arenas for all threads: each play starts new decoder threads, and
+    // with an arena per thread the memory freed by one video's threads was
+    // not found again by the next one's. Measured over 200 play/stop cycles:
+    // 27 MB growth with glibc's defaults, under 1 MB with two arenas (a fixed
+    // mmap threshold also stopped the growth but made every start fault in
+    // fresh pages: the first picture came 80 ms later).
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 
