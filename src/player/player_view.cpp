@@ -253,12 +253,12 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
     const uint64_t generation = generation_.load();
     auto position = master_clock(now);
     if (!position) {
-        const auto first = frames_.next_pts(generation);
-        if (!first && !shown_this_generation_) {
-            update_end(now);
-            return nullptr;
-        }
         if (!shown_this_generation_) {
+            const auto first = frames_.next_pts(generation);
+            if (!first) {
+                update_end(now);
+                return nullptr;
+            }
             // The first picture of a pass goes on screen at once: it answers the tag.
             position = *first;
             first_shown_pts_ = *first;
@@ -367,9 +367,7 @@ ViewState PlayerView::state() const { return impl_->state(); }
 float PlayerView::width() const { return impl_->width(); }
 float PlayerView::height() const { return impl_->height(); }
 std::shared_ptr<const VideoFrame> PlayerView::take_due_frame(Instant now) { return impl_->take_due_frame(now); }
-std::optional<Instant> PlayerView::next_frame_due() const { return next_frame_due(steady_now()); }
 std::optional<Instant> PlayerView::next_frame_due(Instant now) const { return impl_->next_frame_due(now); }
-std::string PlayerView::subtitle_text() const { return subtitle_text(steady_now()); }
 std::string PlayerView::subtitle_text(Instant now) const { return impl_->subtitle_text(now); }
 void PlayerView::per_frame_processing() { impl_->per_frame_processing(); }
 

@@ -60,11 +60,9 @@ public:
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
     // When the shell should run its next frame: the next picture's time, now
     // when an end waits to be noticed, none when nothing more will come.
-    std::optional<Instant> next_frame_due() const;
-    std::optional<Instant> next_frame_due(Instant now) const;
+    std::optional<Instant> next_frame_due(Instant now = steady_now()) const;
     // Subtitle text to show at the playback position (empty: none).
-    std::string subtitle_text() const;
-    std::string subtitle_text(Instant now) const;
+    std::string subtitle_text(Instant now = steady_now()) const;
     // After each drawn frame: a seen end of stream rewinds (looping) and plays on.
     void per_frame_processing();
 

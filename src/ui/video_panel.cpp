@@ -51,7 +51,6 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
 
 void VideoPanel::release() {
     texture_.release();
-    blit_.release();
     shown_view_ = nullptr;
 }
 

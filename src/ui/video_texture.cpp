@@ -2,15 +2,9 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
-
 namespace tessivo {
 
 VideoTexture::~VideoTexture() { release(); }
-
-ImTextureID VideoTexture::id() const {
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_));
-}
 
 bool VideoTexture::refresh(PlayerView& view, Instant now) {
     const auto frame = view.take_due_frame(now);

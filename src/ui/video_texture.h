@@ -2,8 +2,6 @@
 // The one texture a playing video is drawn from. UI thread only (needs the GL
 // context). Re-uploaded only when a new picture arrived; the texture object
 // is kept while the size stays the same.
-#include <imgui.h>
-
 #include <cstdint>
 
 #include "common/clock.h"
@@ -26,7 +24,6 @@ public:
     void release();
 
     bool empty() const { return texture_ == 0; }
-    ImTextureID id() const;
     uint32_t name() const { return texture_; }  // the GL texture name
     int width() const { return width_; }
     int height() const { return height_; }

@@ -25,6 +25,13 @@ def config(**playback):
     return json.dumps(base)
 
 
+def make_silent_clip(path, *video_args):
+    """An H.264 clip without sound from the ffmpeg tool's lavfi arguments."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", *video_args,
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", str(path)], check=True)
+
+
 def dominant_frequency(raw_path, skip_seconds=0.2):
     samples = np.fromfile(raw_path, dtype="<f4")
     left = samples[0::2]
@@ -86,12 +93,9 @@ class Playback(KioskTestCase):
     def test_native_size_picture_stands_the_right_way_round(self):
         k = self.kiosk
         # 640x480: red top-left, green top-right, blue bottom half.
-        path = k.path("videos") / "quarters.mp4"
-        path.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=640x480:r=30:d=2",
-                        "-vf", "drawbox=x=0:y=0:w=320:h=240:color=red:t=fill,"
-                               "drawbox=x=320:y=0:w=320:h=240:color=green:t=fill",
-                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", str(path)], check=True)
+        make_silent_clip(k.path("videos") / "quarters.mp4", "-i", "color=c=blue:s=640x480:r=30:d=2",
+                         "-vf", "drawbox=x=0:y=0:w=320:h=240:color=red:t=fill,"
+                                "drawbox=x=320:y=0:w=320:h=240:color=green:t=fill")
         self.start({}, {"0000000005": "quarters.mp4"}, scale_mode="native")
         self.scan("0000000005")
         # Native size, centred: columns 640..1279, rows 300..779.
@@ -134,11 +138,8 @@ class Playback(KioskTestCase):
     def test_hold_last_frame_repeats_the_video(self):
         k = self.kiosk
         # Red for the first half, blue for the second: red after blue means it started over.
-        path = k.path("videos") / "redblue.mp4"
-        path.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "color=c=red:s=320x240:r=30:d=0.7[a];color=c=blue:s=320x240:r=30:d=0.7[b];[a][b]concat",
-                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", str(path)], check=True)
+        make_silent_clip(k.path("videos") / "redblue.mp4", "-i",
+                         "color=c=red:s=320x240:r=30:d=0.7[a];color=c=blue:s=320x240:r=30:d=0.7[b];[a][b]concat")
         self.start({}, {"0000000001": "redblue.mp4"}, end_behavior="hold_last_frame")
         self.scan("0000000001")
         k.wait_for_log("Playing video: ./videos/redblue.mp4")
