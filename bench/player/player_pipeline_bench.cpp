@@ -20,6 +20,7 @@
 
 #include "common/memory_tuning.h"
 #include "player/audio_sink.h"
+#include "player/player_view_ffmpeg.h"
 #include "player/video_player.h"
 
 namespace {
@@ -79,7 +80,7 @@ long rss_kib() {
 }
 
 int play_stop_cycles(const char* file, long cycles) {
-    tessivo::VideoPlayer player(nullptr);
+    tessivo::VideoPlayer player(nullptr, tessivo::open_player_view);
     const long before = rss_kib();
     long after_first = 0;
     for (long i = 0; i < cycles; ++i) {
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     const bool with_audio = argc > 2 && std::strcmp(argv[2], "--with-audio") == 0;
     std::unique_ptr<tessivo::AudioSink> sink;
     if (with_audio) sink = std::make_unique<PacedSink>();
-    tessivo::VideoPlayer player(std::move(sink));
+    tessivo::VideoPlayer player(std::move(sink), tessivo::open_player_view);
 
     const double cpu_before = cpu_seconds();
     const auto wall_before = std::chrono::steady_clock::now();

@@ -104,17 +104,4 @@ std::optional<std::string> choose_folder_gtk(const std::string& start) {
     return run_chooser(dialog);
 }
 
-void install_gtk_dialogs(PlatformHooks& hooks, std::function<void()> after_dialog) {
-    hooks.choose_image_file = [after_dialog] {
-        auto chosen = choose_image_file_gtk();
-        if (after_dialog) after_dialog();
-        return chosen;
-    };
-    hooks.choose_folder = [after_dialog](const std::string& start) {
-        auto chosen = choose_folder_gtk(start);
-        if (after_dialog) after_dialog();
-        return chosen;
-    };
-}
-
 }  // namespace tessivo

@@ -5,9 +5,11 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "common/logging.h"
-#include "platform/dialogs_gtk.h"
+#include "platform/native_dialogs.h"
+#include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
@@ -19,6 +21,8 @@
 
 namespace tessivo {
 namespace {
+
+constexpr auto kPlayerLoadDelay = std::chrono::seconds(1);
 
 WindowOptions window_options(bool windowed) {
     WindowOptions o;
@@ -37,7 +41,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
     if (!store) return store.error();
 
     TagReader reader(config->input_timeout_ms, args.mock);
-    VideoPlayer player(open_sdl_audio_output());
+    VideoPlayer player(open_sdl_audio_output(), player_module_opener());
 
     IdleScreenState idle;
     auto videos = list_videos(config->video_directory);
@@ -66,7 +70,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
         .now = steady_now,
     });
     // Keys typed into a dialog must not replay in the kiosk afterwards.
-    install_gtk_dialogs(app->hooks, [] {
+    install_native_dialogs(app->hooks, [] {
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_SYSWMEVENT, SDL_SYSWMEVENT);
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
@@ -84,6 +88,7 @@ Status run_kiosk(const Args& args) {
     std::unique_ptr<ImFontAtlas> atlas;
 
     std::unique_ptr<KioskApp> app;
+    std::optional<Instant> load_player_at;
     auto frame = std::make_unique<KioskFrame>();
     ShellCallbacks callbacks{
         .font_atlas = [&] {
@@ -99,7 +104,18 @@ Status run_kiosk(const Args& args) {
             app = std::move(built.value());
             return {};
         },
-        .frame = [&](const KeyPresses& keys, SteadyClock::duration lead) { return frame->run(*app, keys, lead); },
+        .frame =
+            [&](const KeyPresses& keys, SteadyClock::duration lead) {
+                if (load_player_at && steady_now() >= *load_player_at) {
+                    start_loading_player_module();
+                    load_player_at.reset();
+                }
+                return frame->run(*app, keys, lead);
+            },
+        // Loading the player holds the dynamic loader's lock, which the GL
+        // driver also takes while it compiles the first screens' shaders:
+        // wait until those have settled.
+        .first_shown = [&] { load_player_at = steady_now() + kPlayerLoadDelay; },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {
             frame.reset();

@@ -166,6 +166,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             SDL_GL_SwapWindow(video.window);
             present_lead = smoothed_lead(present_lead, steady_now() - render_start);
             shown_signature = signature;
+            if (first && callbacks.first_shown) callbacks.first_shown();
             first = false;
         }
     }

@@ -34,6 +34,9 @@ struct ShellCallbacks {
     // is how long a picture takes from the frame to the screen (render and
     // swap, smoothed): a video shows the frame due that much later.
     std::function<FrameOutcome(const KeyPresses&, SteadyClock::duration present_lead)> frame;
+    // Once, right after the first picture went to the screen: work that can
+    // wait until the window shows something.
+    std::function<void()> first_shown;
     // After the loop, while the GL context still exists.
     std::function<void()> destroy;
 };

@@ -3,6 +3,7 @@
 
 #include "common/logging.h"
 #include "player/frame_rotation.h"
+#include "player/player_view_ffmpeg.h"
 #include "player/player_view_impl.h"
 
 namespace tessivo {
@@ -347,28 +348,35 @@ void PlayerViewImpl::rewind() {
     state_ = ViewState::Playing;
 }
 
-// --- PlayerView: the UI thread's handle. ---
+// --- The UI thread's handle. ---
 
-PlayerView::PlayerView(std::unique_ptr<PlayerViewImpl> impl) : impl_(std::move(impl)) {}
-PlayerView::~PlayerView() = default;
+namespace {
 
-Result<std::unique_ptr<PlayerView>> PlayerView::open(const std::string& path) { return open(path, PlayerOptions{}); }
+class FfmpegPlayerView final : public PlayerView {
+public:
+    explicit FfmpegPlayerView(std::unique_ptr<PlayerViewImpl> impl) : impl_(std::move(impl)) {}
 
-Result<std::unique_ptr<PlayerView>> PlayerView::open(const std::string& path, const PlayerOptions& options) {
+    Status attach_audio(AudioSink& sink) override { return impl_->attach_audio(sink); }
+    void start() override { impl_->start(); }
+    void stop() override { impl_->stop(); }
+    ViewState state() const override { return impl_->state(); }
+    float width() const override { return impl_->width(); }
+    float height() const override { return impl_->height(); }
+    std::shared_ptr<const VideoFrame> take_due_frame(Instant now) override { return impl_->take_due_frame(now); }
+    std::optional<Instant> next_frame_due(Instant now) const override { return impl_->next_frame_due(now); }
+    std::string subtitle_text(Instant now) const override { return impl_->subtitle_text(now); }
+    void per_frame_processing() override { impl_->per_frame_processing(); }
+
+private:
+    std::unique_ptr<PlayerViewImpl> impl_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<PlayerView>> open_player_view(const std::string& path, const PlayerOptions& options) {
     auto impl = std::make_unique<PlayerViewImpl>(path, options);
     if (auto status = impl->open(); !status) return status.error();
-    return std::make_unique<PlayerView>(std::move(impl));
+    return std::unique_ptr<PlayerView>(std::make_unique<FfmpegPlayerView>(std::move(impl)));
 }
-
-Status PlayerView::attach_audio(AudioSink& sink) { return impl_->attach_audio(sink); }
-void PlayerView::start() { impl_->start(); }
-void PlayerView::stop() { impl_->stop(); }
-ViewState PlayerView::state() const { return impl_->state(); }
-float PlayerView::width() const { return impl_->width(); }
-float PlayerView::height() const { return impl_->height(); }
-std::shared_ptr<const VideoFrame> PlayerView::take_due_frame(Instant now) { return impl_->take_due_frame(now); }
-std::optional<Instant> PlayerView::next_frame_due(Instant now) const { return impl_->next_frame_due(now); }
-std::string PlayerView::subtitle_text(Instant now) const { return impl_->subtitle_text(now); }
-void PlayerView::per_frame_processing() { impl_->per_frame_processing(); }
 
 }  // namespace tessivo

@@ -8,7 +8,8 @@
 
 namespace tessivo {
 
-VideoPlayer::VideoPlayer(std::unique_ptr<AudioSink> audio) : audio_(std::move(audio)) {}
+VideoPlayer::VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open_view)
+    : audio_(std::move(audio)), open_view_(std::move(open_view)) {}
 // The view goes before the audio device it feeds.
 VideoPlayer::~VideoPlayer() { view_.reset(); }
 VideoPlayer::VideoPlayer(VideoPlayer&&) noexcept = default;
@@ -16,6 +17,7 @@ VideoPlayer& VideoPlayer::operator=(VideoPlayer&& other) noexcept {
     if (this != &other) {
         view_.reset();
         audio_ = std::move(other.audio_);
+        open_view_ = std::move(other.open_view_);
         view_ = std::move(other.view_);
     }
     return *this;
@@ -38,7 +40,7 @@ Status VideoPlayer::play(const std::string& path) {
         }
     }
 
-    auto view = PlayerView::open(utf8_lossy(path));
+    auto view = open_view_(utf8_lossy(path), PlayerOptions{});
     if (!view) return Error::make("Failed to create video player for: " + path, view.error().detailed());
     if (audio_ && !audio_->lost()) {
         if (auto status = view.value()->attach_audio(*audio_); !status) {

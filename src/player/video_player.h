@@ -1,6 +1,7 @@
 #pragma once
 // The kiosk's single playback slot: the audio output and at most one open video.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,49 +34,45 @@ struct PlayerOptions {
     bool looping = true;
 };
 
-class PlayerViewImpl;
-
 // One open video file: demux and decode threads, frame queue, audio mixer.
+// The decoding side lives in its own library (FFmpeg), loaded by the kiosk
+// after its first frame is on screen; everything else sees this interface.
 class PlayerView {
 public:
-    // Opens (not started: state Stopped) with looping on. Fails on an
-    // unreadable file, no video stream or an unsupported codec.
-    static Result<std::unique_ptr<PlayerView>> open(const std::string& path);
-    static Result<std::unique_ptr<PlayerView>> open(const std::string& path, const PlayerOptions& options);
-    ~PlayerView();
+    virtual ~PlayerView() = default;
 
     // Mixes the file's best audio stream into `sink` (none: succeeds silently).
-    Status attach_audio(AudioSink& sink);
-    void start();
-    void stop();
+    virtual Status attach_audio(AudioSink& sink) = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
     // Every end of stream is reported exactly once: EndOfStream stays until
     // per_frame_processing has run after a state() call that returned it.
-    ViewState state() const;
+    virtual ViewState state() const = 0;
     // Display size in pixels, rotation applied.
-    float width() const;
-    float height() const;
+    virtual float width() const = 0;
+    virtual float height() const = 0;
 
     // UI thread: the newest frame due at `now`, late ones dropped; null when
     // nothing newer than the last one returned is due.
-    std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
+    virtual std::shared_ptr<const VideoFrame> take_due_frame(Instant now) = 0;
     // When the shell should run its next frame: the next picture's time, now
     // when an end waits to be noticed, none when nothing more will come.
-    std::optional<Instant> next_frame_due(Instant now = steady_now()) const;
+    virtual std::optional<Instant> next_frame_due(Instant now = steady_now()) const = 0;
     // Subtitle text to show at the playback position (empty: none).
-    std::string subtitle_text(Instant now = steady_now()) const;
+    virtual std::string subtitle_text(Instant now = steady_now()) const = 0;
     // After each drawn frame: a seen end of stream rewinds (looping) and plays on.
-    void per_frame_processing();
-
-    explicit PlayerView(std::unique_ptr<PlayerViewImpl> impl);
-
-private:
-    std::unique_ptr<PlayerViewImpl> impl_;
+    virtual void per_frame_processing() = 0;
 };
+
+// Opens a view (not started: state Stopped) with looping on. Fails on an
+// unreadable file, no video stream or an unsupported codec.
+using PlayerViewOpener =
+    std::function<Result<std::unique_ptr<PlayerView>>(const std::string& path, const PlayerOptions& options)>;
 
 class VideoPlayer {
 public:
     // `audio` may be null: videos then play without sound.
-    explicit VideoPlayer(std::unique_ptr<AudioSink> audio);
+    VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open_view);
     ~VideoPlayer();
     VideoPlayer(VideoPlayer&&) noexcept;
     VideoPlayer& operator=(VideoPlayer&&) noexcept;
@@ -91,6 +88,7 @@ public:
 
 private:
     std::unique_ptr<AudioSink> audio_;
+    PlayerViewOpener open_view_;
     std::unique_ptr<PlayerView> view_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kiosk_app.h"
+#include "player/player_view_ffmpeg.h"
 #include "common/logging.h"
 
 namespace tessivo::testing {
@@ -63,7 +64,7 @@ struct AppFixture {
         app = std::make_unique<KioskApp>(KioskApp{
             .config = config,
             .config_path = dir.file("config.json"),
-            .player = VideoPlayer(nullptr),
+            .player = VideoPlayer(nullptr, open_player_view),
             .idle_screen = {},
             .update_receiver = std::make_shared<UpdateChannel>(),
             .update_outcome = std::nullopt,

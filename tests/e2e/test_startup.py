@@ -7,7 +7,7 @@ import threading
 import time
 import unittest
 
-from kiosk import HEIGHT, WIDTH, KioskTestCase, close, region_has, wait_until
+from kiosk import BIN, HEIGHT, WIDTH, KioskTestCase, close, region_has, wait_until
 
 DEFAULT_CONFIG = b"""{
   "video_directory": "./videos",
@@ -87,6 +87,14 @@ class FirstStart(KioskTestCase):
         k.start()
         shot = k.wait_for_screen(lambda img: img.getpixel((5, 5)) != (0, 0, 0), what="first frame")
         self.assertTrue(close(shot.getpixel((5, HEIGHT - 30)), BACKGROUND, 2))
+
+
+class StartupPath(unittest.TestCase):
+    def test_heavy_libraries_are_not_loaded_before_the_first_frame(self):
+        # FFmpeg, GTK and curl come with the modules, loaded on first use.
+        libraries = subprocess.run(["ldd", BIN], capture_output=True, text=True, check=True).stdout
+        for heavy in ("libavcodec", "libavformat", "libgtk-3", "libcurl"):
+            self.assertNotIn(heavy, libraries)
 
 
 class BrokenFiles(KioskTestCase):

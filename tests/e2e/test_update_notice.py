@@ -21,7 +21,7 @@ import kiosk as harness
 from kiosk import DEADLINE, WIDTH, Kiosk, KioskTestCase, close, region_has, wait_until
 
 UPDATE_BIN = os.environ.get("TESSIVO_UPDATE_BIN",
-                            str(Path(__file__).resolve().parents[2] / "build" / "tests" / "e2e" / "tessivo_update_e2e"))
+                            str(Path(__file__).resolve().parents[2] / "build" / "tessivo_update_e2e"))
 PORT = int(os.environ.get("TESSIVO_UPDATE_PORT", "47443"))
 CA_FILE = Path(os.environ.get("TESSIVO_UPDATE_CA", Path(UPDATE_BIN).parent / "update-e2e" / "ca.pem"))
 UPDATE_URL = f"https://127.0.0.1:{PORT}/tessivo/update/"

@@ -19,6 +19,7 @@
 
 #include "common/logging.h"
 #include "player/audio_sink.h"
+#include "player/player_view_ffmpeg.h"
 #include "player/video_player.h"
 
 namespace tessivo::test {

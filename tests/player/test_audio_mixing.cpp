@@ -39,7 +39,7 @@ namespace {
 TEST(AudioMixing, SoundReachesTheDeviceWithoutAllocatingThroughEndAndLoop) {
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
-    VideoPlayer player(std::move(owned));
+    VideoPlayer player(std::move(owned), open_player_view);
     ASSERT_TRUE(player.play(test::media("vp9_opus.webm")).ok());
     auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState s) {
         return p.ends_seen == 1 && s == ViewState::Playing && p.frames.size() > 60;

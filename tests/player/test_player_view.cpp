@@ -28,7 +28,7 @@ class PlaysEveryKind : public ::testing::TestWithParam<MediaCase> {};
 TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
     const MediaCase c = GetParam();
     test::FakeAudioSink sink;
-    auto view = PlayerView::open(media(c.file));
+    auto view = open_player_view(media(c.file));
     ASSERT_TRUE(view.ok()) << view.error().detailed();
     EXPECT_EQ(view.value()->width(), static_cast<float>(c.width));
     EXPECT_EQ(view.value()->height(), static_cast<float>(c.height));
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Media, PlaysEveryKind,
                          });
 
 TEST(PlayerView, EndIsLatchedUntilSeenThenLoopsFromTheStart) {
-    auto view = PlayerView::open(media("odd_322x242.mp4"));  // 1 s
+    auto view = open_player_view(media("odd_322x242.mp4"));  // 1 s
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
@@ -117,7 +117,7 @@ TEST(PlayerView, EndIsLatchedUntilSeenThenLoopsFromTheStart) {
 }
 
 TEST(PlayerView, EachPassEndsExactlyOnce) {
-    auto view = PlayerView::open(media("odd_322x242.mp4"));
+    auto view = open_player_view(media("odd_322x242.mp4"));
     ASSERT_TRUE(view.ok());
     view.value()->start();
     int passes_started_at_zero = 0;
@@ -134,7 +134,7 @@ TEST(PlayerView, EachPassEndsExactlyOnce) {
 TEST(PlayerView, DamagedFilesEndWithoutHanging) {
     for (const char* file : {"truncated.mp4", "corrupted.mkv"}) {
         SCOPED_TRACE(file);
-        auto view = PlayerView::open(media(file));
+        auto view = open_player_view(media(file));
         ASSERT_TRUE(view.ok()) << view.error().detailed();
         view.value()->start();
         auto seen = drive(**view, [](const test::Playback& p, ViewState s) { return p.ends_seen == 2 || ended(s); });
@@ -144,7 +144,7 @@ TEST(PlayerView, DamagedFilesEndWithoutHanging) {
 }
 
 TEST(PlayerView, AFileThatNeverShowsAPictureEndsOnceAndIsNotLooped) {
-    auto view = PlayerView::open(media("no_pictures.mkv"));
+    auto view = open_player_view(media("no_pictures.mkv"));
     ASSERT_TRUE(view.ok()) << view.error().detailed();
     view.value()->start();
     auto seen = drive(**view, [](const test::Playback&, ViewState s) { return s == ViewState::Stopped; });
@@ -155,7 +155,7 @@ TEST(PlayerView, AFileThatNeverShowsAPictureEndsOnceAndIsNotLooped) {
 }
 
 TEST(PlayerView, StopRewindsAndStartPlaysFromTheBeginning) {
-    auto view = PlayerView::open(media("silent.mp4"));
+    auto view = open_player_view(media("silent.mp4"));
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
@@ -181,7 +181,7 @@ TEST(PlayerView, RotatedVideosStandUpright) {
     for (const auto& c : {RotationCase{"phone_portrait.mp4", 32, 64, true}, RotationCase{"turned_left.mp4", 32, 64, false},
                           RotationCase{"upside_down.mp4", 64, 32, false}}) {
         SCOPED_TRACE(c.file);
-        auto view = PlayerView::open(media(c.file));
+        auto view = open_player_view(media(c.file));
         ASSERT_TRUE(view.ok());
         EXPECT_EQ(view.value()->width(), static_cast<float>(c.width));
         EXPECT_EQ(view.value()->height(), static_cast<float>(c.height));
@@ -207,7 +207,7 @@ TEST(PlayerView, RotatedVideosStandUpright) {
 TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
     for (const char* file : {"subtitles.mkv", "subtitles.mp4"}) {
         SCOPED_TRACE(file);
-        auto view = PlayerView::open(media(file));
+        auto view = open_player_view(media(file));
         ASSERT_TRUE(view.ok());
         PlayerView& v = **view;
         v.start();
@@ -235,7 +235,7 @@ TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
 TEST(PlayerView, RefusesWhatIsNotAVideo) {
     for (const char* file : {"not_a_video.mp4", "audio_only.mp4", "no_such_file.mp4"}) {
         SCOPED_TRACE(file);
-        auto view = PlayerView::open(media(file));
+        auto view = open_player_view(media(file));
         ASSERT_FALSE(view.ok());
         EXPECT_FALSE(view.error().message.empty());
     }
@@ -293,7 +293,7 @@ TEST(PlayerView, OpeningASourceThatSendsNothingTimesOut) {
     StallingSource source(0);
     PlayerOptions options;
     options.open_timeout_seconds = 0.5;
-    auto view = PlayerView::open(source.path(), options);
+    auto view = open_player_view(source.path(), options);
     ASSERT_FALSE(view.ok());
     EXPECT_EQ(view.error().message, "Timed out opening file");
 }
@@ -303,7 +303,7 @@ TEST(PlayerView, ASourceThatStallsMidwayEndsAndStaysEnded) {
     StallingSource source(static_cast<std::size_t>(size) / 2);
     PlayerOptions options;
     options.stall_timeout_seconds = 1.0;
-    auto view = PlayerView::open(source.path(), options);
+    auto view = open_player_view(source.path(), options);
     ASSERT_TRUE(view.ok()) << view.error().detailed();
     PlayerView& v = **view;
     v.start();

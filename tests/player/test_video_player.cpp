@@ -11,7 +11,7 @@ TEST(VideoPlayer, PlaysAndStopsWithTheLogLinesOfTheSlot) {
     test::LogCapture log;
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
-    VideoPlayer player(std::move(owned));
+    VideoPlayer player(std::move(owned), open_player_view);
     ASSERT_TRUE(player.has_audio());
 
     const std::string path = media("h264_aac.mp4");
@@ -40,7 +40,7 @@ TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
         {media("not_a_video.mp4"), "Failed to create video player for: " + media("not_a_video.mp4"), true},
         {media("audio_only.mp4"), "Failed to create video player for: " + media("audio_only.mp4"), true},
     };
-    VideoPlayer player(std::make_unique<test::FakeAudioSink>());
+    VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         test::LogCapture log;
@@ -55,7 +55,7 @@ TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
 }
 
 TEST(VideoPlayer, PlaysWithoutAnAudioDevice) {
-    VideoPlayer player(nullptr);
+    VideoPlayer player(nullptr, open_player_view);
     EXPECT_FALSE(player.has_audio());
     ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
     auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 5; });
@@ -65,7 +65,7 @@ TEST(VideoPlayer, PlaysWithoutAnAudioDevice) {
 TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
-    VideoPlayer player(std::move(owned));
+    VideoPlayer player(std::move(owned), open_player_view);
 
     sink.lost_flag = true;
     sink.reopen_works = false;
@@ -86,7 +86,7 @@ TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
 TEST(VideoPlayer, SoundThatStopsMidVideoDoesNotFreezeThePicture) {
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
-    VideoPlayer player(std::move(owned));
+    VideoPlayer player(std::move(owned), open_player_view);
     ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
     auto first = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 3; });
     ASSERT_FALSE(first.timed_out);
@@ -97,7 +97,7 @@ TEST(VideoPlayer, SoundThatStopsMidVideoDoesNotFreezeThePicture) {
 }
 
 TEST(VideoPlayer, PlayStopCyclesReleaseEverything) {
-    VideoPlayer player(std::make_unique<test::FakeAudioSink>());
+    VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(player.play(media(i % 2 ? "h264_aac.mp4" : "vp9_opus.webm")).ok());
         if (i % 5 == 0) {
