@@ -72,6 +72,8 @@ private:
     void decode_subtitle(AVPacket& packet, uint64_t generation);
     void video_loop();
     bool emit_video_frame(AVFrame& frame, uint64_t generation);
+    // What a decoded picture of this size (as stored, before rotation) is converted to.
+    PictureSize converted_size(int width, int height) const;
     void audio_loop();
     bool emit_audio_frame(AVFrame& frame, uint64_t generation);
     bool write_audio(const float* samples, int frames, double pts, uint64_t generation);

@@ -38,7 +38,7 @@ Status VideoPlayer::play(const std::string& path) {
         }
     }
 
-    auto view = PlayerView::open(utf8_lossy(path));
+    auto view = PlayerView::open(utf8_lossy(path), options_);
     if (!view) return Error::make("Failed to create video player for: " + path, view.error().detailed());
     if (audio_ && !audio_->lost()) {
         if (auto status = view.value()->attach_audio(*audio_); !status) {
