@@ -46,6 +46,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded;
         outcome.wake_at = drawn.next_due;
+        release_logo(app.idle_screen);
     } else {
         video_panel_.release();
         prepare_logo(app.idle_screen, app.config, now);
