@@ -25,7 +25,10 @@
 namespace tessivo {
 
 // Tuning, each chosen for small-machine playback of local files.
-inline constexpr std::size_t kVideoFrameQueue = 3;          // decoded pictures waiting for the UI
+// Converted pictures for the UI, the one it uploads included (8 MB each at
+// 1080p). With one, the next picture's conversion waits for the upload, and a
+// busy machine then drops pictures of a 4K video.
+inline constexpr std::size_t kVideoFrameQueue = 2;
 inline constexpr std::size_t kMaxQueuedBytes = 15u << 20;   // demuxer pauses above this in all queues
 inline constexpr std::size_t kEnoughPackets = 25;           // ...or when each queue holds this many
 inline constexpr double kEnoughQueuedSeconds = 1.0;         // ...covering at least this much time
