@@ -15,6 +15,7 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    the player without sound (tessivo_player_bench --cycles).
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
+       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part)
        [--bin build-bench/tessivo] [--bench build-bench/bench/player/tessivo_player_bench]
 Needs ffmpeg, ffplay, Xvfb, xdotool, python3-xlib, numpy."""
 
@@ -286,7 +287,7 @@ def bench_cpu(args, disp, runs):
     print(f"\n2. CPU and dropped pictures ({runs} runs each, alternating, medians; "
           "CPU = user+sys as % of one core over the clip's length)")
     results = {}
-    for name in ("1080p30.mp4", "1080p60.mp4", "2160p30.mp4"):
+    for name in args.clips.split(","):
         clip = WORK / name
         kiosk, ff = [], []
         for _ in range(runs):
@@ -299,8 +300,9 @@ def bench_cpu(args, disp, runs):
         print(f"  {name}: ffplay CPU {med(ff, 'cpu'):.1f} %, dropped {med(ff, 'dropped')} "
               f"(runs: {[r['dropped'] for r in ff]}), peak RSS {med(ff, 'hwm') / 1024:.0f} MiB")
         print(f"    CPU runs kiosk {[round(r['cpu'], 1) for r in kiosk]}, ffplay {[round(r['cpu'], 1) for r in ff]}")
-    k, f = results["1080p30.mp4"]
-    print(f"  1080p30 CPU ratio kiosk/ffplay: {med(k, 'cpu') / med(f, 'cpu'):.2f}")
+    if "1080p30.mp4" in results:
+        k, f = results["1080p30.mp4"]
+        print(f"  1080p30 CPU ratio kiosk/ffplay: {med(k, 'cpu') / med(f, 'cpu'):.2f}")
     return results
 
 
@@ -432,6 +434,7 @@ def main():
     ap.add_argument("--only", default="latency,cpu,sync,memory")
     ap.add_argument("--latency-runs", type=int, default=7)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--clips", default="1080p30.mp4,1080p60.mp4,2160p30.mp4", help="clips of the cpu part")
     ap.add_argument("--cycles", type=int, default=500)
     args = ap.parse_args()
     os.environ["TESSIVO_BIN"] = str(Path(args.bin).resolve())

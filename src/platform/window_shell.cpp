@@ -13,6 +13,7 @@
 
 #include "common/logging.h"
 #include "platform/draw_signature.h"
+#include "platform/font_texture.h"
 #include "platform/sdl_keys.h"
 #include "platform/x11_key_time.h"
 
@@ -42,6 +43,7 @@ struct SdlVideo {
 
 struct ImGuiSession {
     bool sdl = false, gl = false;
+    GLuint font_texture = 0;  // ours when not the backend's
     explicit ImGuiSession(ImFontAtlas* atlas) {
         IMGUI_CHECKVERSION();
         ImGui::CreateContext(atlas);
@@ -50,6 +52,7 @@ struct ImGuiSession {
         io.LogFilename = nullptr;
     }
     ~ImGuiSession() {
+        if (font_texture) glDeleteTextures(1, &font_texture);
         if (gl) ImGui_ImplOpenGL3_Shutdown();
         if (sdl) ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -95,6 +98,10 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     imgui.sdl = ImGui_ImplSDL2_InitForOpenGL(video.window, video.gl);
     imgui.gl = ImGui_ImplOpenGL3_Init("#version 130");
     if (!imgui.sdl || !imgui.gl) return Error::make("Failed to initialise the GUI renderer");
+    // The backend's objects now rather than at the first frame, so its font
+    // texture can be swapped for a smaller one before anything is drawn.
+    if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return Error::make("Failed to initialise the GUI renderer");
+    imgui.font_texture = use_one_channel_font_texture();
     enable_window_system_events();
 
     if (callbacks.create) {

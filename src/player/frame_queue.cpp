@@ -2,79 +2,104 @@
 
 namespace tessivo {
 
+FrameQueue::FrameQueue(std::size_t capacity) : state_(std::make_shared<State>()) { state_->capacity = capacity; }
+
 bool FrameQueue::push(FramePtr frame) {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return aborted_ || frames_.size() < capacity_; });
-    if (aborted_) return false;
-    frames_.push_back(std::move(frame));
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.room.wait(lock, [&] { return s.aborted || s.has_room(); });
+    if (s.aborted) return false;
+    s.frames.push_back(std::move(frame));
     return true;
 }
 
 bool FrameQueue::wait_for_room() {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return aborted_ || frames_.size() < capacity_; });
-    return !aborted_;
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.room.wait(lock, [&] { return s.aborted || s.has_room(); });
+    return !s.aborted;
 }
 
 void FrameQueue::drop_stale(uint64_t generation) {
-    const auto before = frames_.size();
-    std::erase_if(frames_, [&](const FramePtr& f) { return f->generation != generation; });
-    if (frames_.size() != before) room_.notify_all();
+    State& s = *state_;
+    const auto before = s.frames.size();
+    std::erase_if(s.frames, [&](const FramePtr& f) { return f->generation != generation; });
+    if (s.frames.size() != before) s.room.notify_all();
 }
 
 DueFrames FrameQueue::take_due(uint64_t generation, double clock) {
+    State& s = *state_;
     DueFrames due;
+    uint64_t id = 0;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(s.mutex);
+        // A consumer that keeps pictures is done with the last one when it asks again.
+        s.handed_out = 0;
         drop_stale(generation);
-        while (!frames_.empty() && frames_.front()->pts <= clock) {
+        while (!s.frames.empty() && s.frames.front()->pts <= clock) {
             if (due.newest) due.late += 1;
-            due.newest = std::move(frames_.front());
-            frames_.pop_front();
+            due.newest = std::move(s.frames.front());
+            s.frames.pop_front();
+        }
+        if (due.newest) {
+            id = s.next_handout++;
+            s.handed_out = id;
         }
     }
-    if (due.newest) room_.notify_all();
+    s.room.notify_all();
+    if (!due.newest) return due;
+    const VideoFrame* picture = due.newest.get();
+    due.newest = FramePtr(picture, [state = state_, held = std::move(due.newest), id](const VideoFrame*) mutable {
+        held.reset();  // the buffer goes back to its pool first
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->handed_out == id) state->handed_out = 0;
+        }
+        state->room.notify_all();
+    });
     return due;
 }
 
 std::optional<double> FrameQueue::next_pts(uint64_t generation) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     drop_stale(generation);
-    if (frames_.empty()) return std::nullopt;
-    return frames_.front()->pts;
+    if (state_->frames.empty()) return std::nullopt;
+    return state_->frames.front()->pts;
 }
 
 bool FrameQueue::empty_of(uint64_t generation) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     drop_stale(generation);
-    return frames_.empty();
+    return state_->frames.empty();
 }
 
 bool FrameQueue::full() const {
-    std::lock_guard lock(mutex_);
-    return frames_.size() >= capacity_;
+    std::lock_guard lock(state_->mutex);
+    return !state_->has_room();
 }
 
 void FrameQueue::clear() {
     {
-        std::lock_guard lock(mutex_);
-        frames_.clear();
+        std::lock_guard lock(state_->mutex);
+        state_->frames.clear();
+        state_->handed_out = 0;  // a new pass: what the UI kept is its own
     }
-    room_.notify_all();
+    state_->room.notify_all();
 }
 
 void FrameQueue::abort() {
     {
-        std::lock_guard lock(mutex_);
-        aborted_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->aborted = true;
     }
-    room_.notify_all();
+    state_->room.notify_all();
 }
 
 void FrameQueue::restart() {
-    std::lock_guard lock(mutex_);
-    frames_.clear();
-    aborted_ = false;
+    std::lock_guard lock(state_->mutex);
+    state_->frames.clear();
+    state_->handed_out = 0;
+    state_->aborted = false;
 }
 
 }  // namespace tessivo

@@ -2,6 +2,10 @@
 // The few decoded pictures between the video decoder and the UI thread. The
 // decoder blocks while it is full; the UI thread takes whatever is due and
 // drops frames of an older generation (left over from before a rewind).
+// The picture just handed to the UI keeps its place until released or until
+// the UI asks again: the kiosk uploads it and lets go, and meanwhile the
+// decoder does not fill yet another buffer (8 MB at 1080p). A consumer that
+// keeps pictures does not stall the decoder.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +27,7 @@ struct DueFrames {
 
 class FrameQueue {
 public:
-    explicit FrameQueue(std::size_t capacity) : capacity_(capacity) {}
+    explicit FrameQueue(std::size_t capacity);
 
     // Decoder side: waits for room; false when aborted.
     bool push(FramePtr frame);
@@ -35,20 +39,29 @@ public:
     // Pts of the next frame of `generation` waiting to be shown.
     std::optional<double> next_pts(uint64_t generation);
     bool empty_of(uint64_t generation);
+    // No room left: the decoder is as far ahead as it may be.
     bool full() const;
 
+    // Both drop every waiting picture, and the one handed out gives its place up.
     void clear();
     void abort();
     void restart();
 
 private:
-    void drop_stale(uint64_t generation);  // needs mutex_
+    // Shared with the handed-out picture, which may outlive the queue.
+    struct State {
+        std::size_t capacity = 0;
+        std::mutex mutex;  // guards everything below
+        std::condition_variable room;
+        std::deque<FramePtr> frames;
+        uint64_t handed_out = 0;  // id of the picture just handed out while it holds its place; 0: none
+        uint64_t next_handout = 1;
+        bool aborted = false;
+        bool has_room() const { return frames.size() + (handed_out ? 1 : 0) < capacity; }
+    };
+    void drop_stale(uint64_t generation);  // needs the mutex
 
-    const std::size_t capacity_;
-    mutable std::mutex mutex_;  // guards everything below
-    std::condition_variable room_;
-    std::deque<FramePtr> frames_;
-    bool aborted_ = false;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace tessivo

@@ -25,7 +25,10 @@
 namespace tessivo {
 
 // Tuning, each chosen for small-machine playback of local files.
-inline constexpr std::size_t kVideoFrameQueue = 3;          // decoded pictures waiting for the UI
+// Converted pictures for the UI, the one it uploads included (8 MB each at
+// 1080p). With one, the next picture's conversion waits for the upload, and a
+// busy machine then drops pictures of a 4K video.
+inline constexpr std::size_t kVideoFrameQueue = 2;
 inline constexpr std::size_t kMaxQueuedBytes = 15u << 20;   // demuxer pauses above this in all queues
 inline constexpr std::size_t kEnoughPackets = 25;           // ...or when each queue holds this many
 inline constexpr double kEnoughQueuedSeconds = 1.0;         // ...covering at least this much time
@@ -72,6 +75,8 @@ private:
     void decode_subtitle(AVPacket& packet, uint64_t generation);
     void video_loop();
     bool emit_video_frame(AVFrame& frame, uint64_t generation);
+    // What a decoded picture of this size (as stored, before rotation) is converted to.
+    PictureSize converted_size(int width, int height) const;
     void audio_loop();
     bool emit_audio_frame(AVFrame& frame, uint64_t generation);
     bool write_audio(const float* samples, int frames, double pts, uint64_t generation);

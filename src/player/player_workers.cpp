@@ -1,5 +1,6 @@
 // The view's worker threads (demux, video decoder, audio decoder) and the
 // audio device callback.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -214,6 +215,17 @@ void PlayerViewImpl::video_loop() {
     }
 }
 
+PictureSize PlayerViewImpl::converted_size(int width, int height) const {
+    if (!options_.shown_size) return {width, height};
+    const bool sideways = rotation_ == 90 || rotation_ == 270;
+    const int shown_width = sideways ? height : width;
+    const int shown_height = sideways ? width : height;
+    const PictureSize shown = options_.shown_size(shown_width, shown_height);
+    const int w = std::clamp(shown.width, 1, shown_width);
+    const int h = std::clamp(shown.height, 1, shown_height);
+    return sideways ? PictureSize{h, w} : PictureSize{w, h};
+}
+
 bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     if (generation != generation_.load()) return !abort_.load();
     const AVRational time_base = input_->format()->streams[video_stream_]->time_base;
@@ -223,12 +235,13 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     const double duration = frame.pkt_duration > 0 ? seconds(frame.pkt_duration, time_base) : frame_duration_;
     video_next_pts_ = pts + duration;
 
-    const int width = frame.width;
-    const int height = frame.height;
-    if (width <= 0 || height <= 0) return true;
-    SwsContext* scaler = sws_getCachedContext(scaler_.release(), width, height, static_cast<AVPixelFormat>(frame.format),
-                                              width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                              nullptr);
+    if (frame.width <= 0 || frame.height <= 0) return true;
+    const PictureSize size = converted_size(frame.width, frame.height);
+    const int width = size.width;
+    const int height = size.height;
+    SwsContext* scaler = sws_getCachedContext(scaler_.release(), frame.width, frame.height,
+                                              static_cast<AVPixelFormat>(frame.format), width, height, AV_PIX_FMT_RGBA,
+                                              SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
     if (!scaler) return true;  // a picture format we cannot convert: skip the frame
     if (scaler != scaler_configured_) {
@@ -250,7 +263,7 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     }
     uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
-    sws_scale(scaler, frame.data, frame.linesize, 0, height, planes, strides);
+    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     if (rotation_ != 0) rotate_rgba(unrotated_.data(), width, height, stride, rotation_, out->rgba.data());
 
     out->pts = pts;

@@ -18,6 +18,7 @@ VideoPlayer& VideoPlayer::operator=(VideoPlayer&& other) noexcept {
         view_.reset();
         audio_ = std::move(other.audio_);
         open_view_ = std::move(other.open_view_);
+        options_ = std::move(other.options_);
         view_ = std::move(other.view_);
     }
     return *this;
@@ -40,7 +41,7 @@ Status VideoPlayer::play(const std::string& path) {
         }
     }
 
-    auto view = open_view_(utf8_lossy(path), PlayerOptions{});
+    auto view = open_view_(utf8_lossy(path), options_);
     if (!view) return Error::make("Failed to create video player for: " + path, view.error().detailed());
     if (audio_ && !audio_->lost()) {
         if (auto status = view.value()->attach_audio(*audio_); !status) {

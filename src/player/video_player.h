@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/clock.h"
@@ -26,12 +27,22 @@ struct VideoFrame {
     uint64_t generation = 0;    // playback pass it belongs to; a rewind starts a new one
 };
 
-// Tuning of a view; the kiosk uses the defaults.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Tuning of a view.
 struct PlayerOptions {
     double open_timeout_seconds = 5.0;   // a source that stalls while opening fails
     double stall_timeout_seconds = 5.0;  // no packet, frame or sound for this long: ended
     float volume = 0.5f;
     bool looping = true;
+    // The size in pixels a picture of the given display size (rotation
+    // applied) takes on screen; empty: its own size. Pictures are converted
+    // to it, but never larger than their own size on either side: a 4K video
+    // shown on a full-HD screen then costs a quarter of the memory and upload.
+    std::function<PictureSize(int width, int height)> shown_size;
 };
 
 // One open video file: demux and decode threads, frame queue, audio mixer.
@@ -81,6 +92,8 @@ public:
     // "Failed to create video player for: {}", "Failed to add audio to video player".
     Status play(const std::string& path);
     void stop();  // logs "Stopping video playback" only when a video was loaded
+    // Options for the views that later play() calls open.
+    void set_view_options(PlayerOptions options) { options_ = std::move(options); }
 
     PlayerView* view() { return view_.get(); }
     const PlayerView* view() const { return view_.get(); }
@@ -89,6 +102,7 @@ public:
 private:
     std::unique_ptr<AudioSink> audio_;
     PlayerViewOpener open_view_;
+    PlayerOptions options_;
     std::unique_ptr<PlayerView> view_;
 };
 

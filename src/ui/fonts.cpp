@@ -60,6 +60,8 @@ std::unique_ptr<ImFontAtlas> bake_font_atlas() {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    // The atlas copied the font files once per size (1.5 MB); baked, it no longer needs them.
+    atlas->ClearInputData();
     return atlas;
 }
 

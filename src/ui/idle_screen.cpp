@@ -74,7 +74,7 @@ void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
             }
         }
         if (!loaded) {
-            const auto& image = default_logo_image();
+            const auto image = take_default_logo_image();
             if (image) {
                 idle.logo = create_rgba_texture(image->pixels.data(), image->width, image->height);
                 logs::ui().info("Using embedded default logo ({}x{})", image->width, image->height);
@@ -84,6 +84,11 @@ void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
         }
     }
     idle.expire_notice(now);
+}
+
+void release_logo(IdleScreenState& idle) {
+    idle.logo.reset();
+    idle.logo_load_attempted = false;
 }
 
 void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant now) {

@@ -6,6 +6,7 @@
 #include "app/frame_logic.h"
 #include "ui/admin_screen.h"
 #include "ui/idle_screen.h"
+#include "ui/placement.h"
 
 namespace tessivo {
 namespace {
@@ -16,11 +17,26 @@ void apply_style() {
     style.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
 }
 
+// Videos are converted to the size they take on screen, so a picture larger
+// than the window costs no more memory or upload than one that fits.
+PlayerOptions view_options(ScaleMode mode) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const Rect screen{0, 0, io.DisplaySize.x * io.DisplayFramebufferScale.x,
+                      io.DisplaySize.y * io.DisplayFramebufferScale.y};
+    PlayerOptions options;
+    options.shown_size = [mode, screen](int width, int height) {
+        const auto covered = covered_pixels(mode, width, height, screen);
+        return covered ? PictureSize{covered->first, covered->second} : PictureSize{width, height};
+    };
+    return options;
+}
+
 }  // namespace
 
 FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead) {
     apply_style();
     FrameOutcome outcome;
+    app.player.set_view_options(view_options(app.config.playback.scale_mode));
     outcome.quit = run_frame_logic(app, keys);
 
     const Instant now = app.now();
@@ -30,6 +46,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded;
         outcome.wake_at = drawn.next_due;
+        release_logo(app.idle_screen);
     } else {
         video_panel_.release();
         prepare_logo(app.idle_screen, app.config, now);

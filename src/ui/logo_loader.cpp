@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "ui/embedded_assets.h"
 
@@ -43,16 +44,24 @@ Result<RgbaImage> decode_image(std::span<const unsigned char> bytes) {
 
 namespace {
 
-std::shared_future<Result<RgbaImage>>& default_logo_future() {
-    static std::shared_future<Result<RgbaImage>> future =
-        std::async(std::launch::async, [] { return decode_image(assets::default_logo_png()); }).share();
-    return future;
-}
+std::mutex g_preload_mutex;  // guards the two below
+std::future<Result<RgbaImage>> g_preload;
+bool g_preload_started = false;
 
 }  // namespace
 
-void preload_default_logo() { (void)default_logo_future(); }
+void preload_default_logo() {
+    std::lock_guard lock(g_preload_mutex);
+    if (g_preload_started) return;
+    g_preload_started = true;
+    g_preload = std::async(std::launch::async, [] { return decode_image(assets::default_logo_png()); });
+}
 
-const Result<RgbaImage>& default_logo_image() { return default_logo_future().get(); }
+Result<RgbaImage> take_default_logo_image() {
+    std::unique_lock lock(g_preload_mutex);
+    if (g_preload.valid()) return g_preload.get();  // leaves the future empty
+    lock.unlock();
+    return decode_image(assets::default_logo_png());
+}
 
 }  // namespace tessivo

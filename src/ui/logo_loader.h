@@ -19,9 +19,10 @@ struct RgbaImage {
 Result<RgbaImage> load_image_file(const std::string& path);
 Result<RgbaImage> decode_image(std::span<const unsigned char> bytes);
 
-// The built-in logo, decoded once on a worker thread: start-up calls
-// preload_default_logo() early, the first idle frame waits for the result.
+// The built-in logo. Start-up calls preload_default_logo() early to decode it
+// on a worker thread; the first take waits for that result, later ones decode
+// again. Nothing is kept here: the pixels live on as a texture (4 MB saved).
 void preload_default_logo();
-const Result<RgbaImage>& default_logo_image();
+Result<RgbaImage> take_default_logo_image();
 
 }  // namespace tessivo

@@ -68,4 +68,10 @@ Rect video_rect(ScaleMode mode, float vw, float vh, const Rect& p) {
     return {p.x + (p.w - w) / 2, p.y + (top > 0 ? top : 0), w, h};
 }
 
+std::optional<std::pair<int, int>> covered_pixels(ScaleMode mode, int vw, int vh, const Rect& panel) {
+    if (mode == ScaleMode::Native || !(panel.w >= 1 && panel.h >= 1) || vw <= 0 || vh <= 0) return std::nullopt;
+    const Rect r = video_rect(mode, static_cast<float>(vw), static_cast<float>(vh), panel);
+    return std::pair{static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
+}
+
 }  // namespace tessivo

@@ -1,5 +1,7 @@
 #pragma once
 // Where pictures go on screen: pure geometry, no drawing.
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -19,5 +21,9 @@ std::vector<Rect> logo_tiles(float lw, float lh, const Rect& panel);
 // A video frame of vw x vh in `panel` by scale mode: centred horizontally,
 // top at (ah - h) / 2 when positive, else at the panel's top.
 Rect video_rect(ScaleMode mode, float vw, float vh, const Rect& panel);
+// Whole pixels (width, height) a video of vw x vh covers in `panel` by scale
+// mode, so it can be converted to that size; none in native mode, whose
+// pixels stay 1:1 whatever the panel, or when the panel has no area.
+std::optional<std::pair<int, int>> covered_pixels(ScaleMode mode, int vw, int vh, const Rect& panel);
 
 }  // namespace tessivo

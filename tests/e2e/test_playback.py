@@ -106,6 +106,39 @@ class Playback(KioskTestCase):
         self.assertTrue(close(shot.getpixel((960, 290)), BLACK, 2))
         self.assertTrue(close(shot.getpixel((960, 790)), BLACK, 2))
 
+    # ffmpeg paints its boxes with BT.601 values; an untagged HD clip is read as BT.709.
+    HD_RED, HD_GREEN, HD_BLUE, HD_WHITE = (255, 24, 0), (0, 107, 0), (0, 14, 255), (255, 254, 255)
+
+    def larger_than_screen(self, scale_mode):
+        """Starts the kiosk with a 2560x1440 clip in four colours (red, green /
+        blue, white) on tag 0000000006 and plays it."""
+        k = self.kiosk
+        make_silent_clip(k.path("videos") / "large.mp4", "-i", "color=c=blue:s=2560x1440:r=30:d=2",
+                         "-vf", "drawbox=x=0:y=0:w=1280:h=720:color=red:t=fill,"
+                                "drawbox=x=1280:y=0:w=1280:h=720:color=green:t=fill,"
+                                "drawbox=x=1280:y=720:w=1280:h=720:color=white:t=fill")
+        self.start({}, {"0000000006": "large.mp4"}, scale_mode=scale_mode)
+        self.scan("0000000006")
+        return k
+
+    def test_picture_larger_than_the_screen_is_fitted_whole(self):
+        # Converted to 1920x1080 before it reaches the screen: quadrants meet at the centre.
+        k = self.larger_than_screen("fit")
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((940, 520)), self.HD_RED, 16), what="red top-left")
+        self.assertTrue(close(shot.getpixel((980, 520)), self.HD_GREEN, 16))
+        self.assertTrue(close(shot.getpixel((940, 560)), self.HD_BLUE, 16))
+        self.assertTrue(close(shot.getpixel((980, 560)), self.HD_WHITE, 16))
+        self.assertTrue(close(shot.getpixel((2, 2)), self.HD_RED, 16))
+        self.assertTrue(close(shot.getpixel((WIDTH - 3, HEIGHT - 3)), self.HD_WHITE, 16))
+
+    def test_native_size_keeps_a_larger_picture_one_to_one(self):
+        # Centred across, top at the screen's top: the quadrants meet at (960, 720).
+        k = self.larger_than_screen("native")
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((940, 700)), self.HD_RED, 16), what="red top-left")
+        self.assertTrue(close(shot.getpixel((980, 700)), self.HD_GREEN, 16))
+        self.assertTrue(close(shot.getpixel((940, 740)), self.HD_BLUE, 16))
+        self.assertTrue(close(shot.getpixel((980, 740)), self.HD_WHITE, 16))
+
     def test_fade_to_black_leaves_a_black_screen(self):
         k = self.start({"green.mp4": dict(color="green", tone_hz=660, seconds=1)}, {"0000000002": "green.mp4"},
                        end_behavior="fade_to_black", fade_duration_ms=500, scale_mode="stretch")

@@ -1,6 +1,7 @@
 // The pipeline's building blocks, driven with dummy payloads and explicit times.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -91,6 +92,47 @@ TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     queue.abort();
     blocked.join();
+}
+
+// The picture the UI took keeps its place while the UI uploads it; a consumer
+// that keeps pictures frees the place by asking again, so it never stalls.
+TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextTake) {
+    FrameQueue queue(1);
+    ASSERT_TRUE(queue.push(frame(0.00, 1)));
+    auto uploading = queue.take_due(1, 0.0).newest;
+    ASSERT_TRUE(uploading);
+    EXPECT_TRUE(queue.full());
+
+    std::atomic<bool> pushed{false};
+    std::thread decoder([&] {
+        EXPECT_TRUE(queue.push(frame(0.04, 1)));
+        pushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(pushed.load());
+    uploading.reset();  // upload done
+    decoder.join();
+    EXPECT_TRUE(queue.full());
+
+    const auto kept = queue.take_due(1, 0.04).newest;
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(queue.full());
+    EXPECT_FALSE(queue.take_due(1, 0.05).newest);  // nothing due, but the kept one gave its place up
+    EXPECT_FALSE(queue.full());
+    ASSERT_TRUE(queue.push(frame(0.08, 1)));
+    EXPECT_EQ(kept->pts, 0.04);
+}
+
+TEST(FrameQueue, ATakenPictureMayOutliveItsQueue) {
+    FramePtr kept;
+    {
+        FrameQueue queue(2);
+        ASSERT_TRUE(queue.push(frame(0.0, 1)));
+        kept = queue.take_due(1, 0.0).newest;
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->pts, 0.0);
+    kept.reset();
 }
 
 TEST(AudioRing, ReaderSkipsStaleBlocksScalesAndPadsWithSilence) {

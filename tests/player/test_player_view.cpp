@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
 
 #include "player_test_support.h"
@@ -202,6 +204,93 @@ TEST(PlayerView, RotatedVideosStandUpright) {
         EXPECT_EQ(red(ax, ay), c.red_first);
         EXPECT_EQ(red(bx, by), !c.red_first);
     }
+}
+
+// The first picture of `file` played with `options`.
+std::shared_ptr<const VideoFrame> first_picture(const std::string& file, const PlayerOptions& options,
+                                                PictureSize* display = nullptr) {
+    auto view = open_player_view(media(file), options);
+    if (!view.ok()) {
+        ADD_FAILURE() << view.error().detailed();
+        return nullptr;
+    }
+    if (display) *display = {static_cast<int>(view.value()->width()), static_cast<int>(view.value()->height())};
+    view.value()->start();
+    auto seen = drive(**view, [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
+    return seen.frames.empty() ? nullptr : seen.frames.front();
+}
+
+std::array<int, 3> rgb_at(const VideoFrame& f, int x, int y) {
+    const auto* px = &f.rgba[(static_cast<std::size_t>(y) * f.width + x) * 4];
+    return {px[0], px[1], px[2]};
+}
+
+struct ShownSizeCase {
+    const char* what;
+    PictureSize asked;   // what the size rule answers (0 x 0: no rule)
+    PictureSize frame;   // the pictures handed out
+};
+
+// Pictures are converted to the size they take on screen, never beyond their
+// own on either side, while the view keeps reporting the video's own size (the
+// screen places it by that).
+TEST(PlayerView, PicturesAreConvertedToTheSizeTheyTakeOnScreen) {
+    for (const auto& c : {ShownSizeCase{"fit into a smaller 16:9 screen", {240, 180}, {240, 180}},
+                          ShownSizeCase{"no rule (native scale mode)", {0, 0}, {640, 480}},
+                          ShownSizeCase{"a larger screen does not enlarge", {1280, 960}, {640, 480}},
+                          ShownSizeCase{"each side on its own (stretch)", {1000, 120}, {640, 120}}}) {
+        SCOPED_TRACE(c.what);
+        PlayerOptions options;
+        PictureSize asked_for;
+        if (c.asked.width > 0) {
+            options.shown_size = [&asked_for, c](int w, int h) {
+                asked_for = {w, h};
+                return c.asked;
+            };
+        }
+        PictureSize display;
+        const auto f = first_picture("quadrants_640x480.mp4", options, &display);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(display.width, 640);
+        EXPECT_EQ(display.height, 480);
+        if (c.asked.width > 0) {
+            EXPECT_EQ(asked_for.width, 640);
+            EXPECT_EQ(asked_for.height, 480);
+        }
+        ASSERT_EQ(f->width, c.frame.width);
+        ASSERT_EQ(f->height, c.frame.height);
+        ASSERT_EQ(f->rgba.size(), static_cast<std::size_t>(c.frame.width * c.frame.height * 4));
+        // The whole picture, scaled: each quadrant's centre keeps its colour.
+        const int qx = c.frame.width / 4, qy = c.frame.height / 4;
+        const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(got[i] - want[i]) > 40) return false;
+            return true;
+        };
+        EXPECT_TRUE(near(rgb_at(*f, qx, qy), {255, 0, 0}));
+        EXPECT_TRUE(near(rgb_at(*f, 3 * qx, qy), {0, 255, 0}));
+        EXPECT_TRUE(near(rgb_at(*f, qx, 3 * qy), {0, 0, 255}));
+        EXPECT_TRUE(near(rgb_at(*f, 3 * qx, 3 * qy), {255, 255, 255}));
+    }
+}
+
+// The rule is asked with the upright size, and the reduced picture is still turned upright.
+TEST(PlayerView, ARotatedVideoIsReducedUpright) {
+    PlayerOptions options;
+    PictureSize asked_for;
+    options.shown_size = [&asked_for](int w, int h) {
+        asked_for = {w, h};
+        return PictureSize{w / 2, h / 2};
+    };
+    const auto f = first_picture("phone_portrait.mp4", options);  // stored 64x32, shown 32x64
+    ASSERT_TRUE(f);
+    EXPECT_EQ(asked_for.width, 32);
+    EXPECT_EQ(asked_for.height, 64);
+    ASSERT_EQ(f->width, 16);
+    ASSERT_EQ(f->height, 32);
+    const auto red = [&](int x, int y) { return rgb_at(*f, x, y)[0] > 180 && rgb_at(*f, x, y)[2] < 80; };
+    EXPECT_TRUE(red(8, 4));
+    EXPECT_FALSE(red(8, 28));
 }
 
 TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {

@@ -60,5 +60,25 @@ TEST(VideoPlacement, ScaleModes) {
     }
 }
 
+// What a video is converted to: the pixels it covers on screen (the player
+// never enlarges beyond its own size); native keeps its own pixels.
+TEST(VideoPlacement, CoveredPixels) {
+    using Size = std::optional<std::pair<int, int>>;
+    const struct {
+        ScaleMode mode;
+        int vw, vh;
+        Size expected;
+    } cases[] = {
+        {ScaleMode::Fit, 3840, 2160, Size{{1920, 1080}}},
+        {ScaleMode::Fit, 2880, 2160, Size{{1440, 1080}}},   // 4:3
+        {ScaleMode::Fill, 2880, 2160, Size{{1920, 1440}}},  // the covering size, cut by the screen
+        {ScaleMode::Stretch, 2880, 2160, Size{{1920, 1080}}},
+        {ScaleMode::Fit, 1080, 1920, Size{{608, 1080}}},  // 607.5 rounded
+        {ScaleMode::Native, 3840, 2160, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(covered_pixels(c.mode, c.vw, c.vh, PANEL), c.expected);
+    EXPECT_EQ(covered_pixels(ScaleMode::Fit, 3840, 2160, {0, 0, 0, 0}), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tessivo
