@@ -86,11 +86,6 @@ void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
     idle.expire_notice(now);
 }
 
-void release_logo(IdleScreenState& idle) {
-    idle.logo.reset();
-    idle.logo_load_attempted = false;
-}
-
 void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant now) {
     const ImU32 fill = idle.show_logo ? IM_COL32(20, 20, 30, 255) : IM_COL32(0, 0, 0, 255);
     FullWindowPanel panel("idle", fill);

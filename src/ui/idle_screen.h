@@ -8,9 +8,6 @@ namespace tessivo {
 // Every frame that is not Playing, before its screen: loads the logo once
 // per reset (file, else the built-in one) and expires the notice.
 void prepare_logo(IdleScreenState& idle, const Config& config, Instant now);
-// While a video plays the logo is not on screen: its texture (4 MB for the
-// built-in one) goes, and the next prepare_logo loads it again.
-void release_logo(IdleScreenState& idle);
 
 // The Idle frame: logo on the dark panel (or plain black after a fade to
 // black), the version in the corner and the fading notice band.

@@ -19,10 +19,7 @@ void apply_style() {
 
 // Videos are converted to the size they take on screen, so a picture larger
 // than the window costs no more memory or upload than one that fits.
-PlayerOptions view_options(ScaleMode mode) {
-    const ImGuiIO& io = ImGui::GetIO();
-    const Rect screen{0, 0, io.DisplaySize.x * io.DisplayFramebufferScale.x,
-                      io.DisplaySize.y * io.DisplayFramebufferScale.y};
+PlayerOptions view_options(ScaleMode mode, const Rect& screen) {
     PlayerOptions options;
     options.shown_size = [mode, screen](int width, int height) {
         const auto covered = covered_pixels(mode, width, height, screen);
@@ -36,7 +33,13 @@ PlayerOptions view_options(ScaleMode mode) {
 FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead) {
     apply_style();
     FrameOutcome outcome;
-    app.player.set_view_options(view_options(app.config.playback.scale_mode));
+    const ImGuiIO& io = ImGui::GetIO();
+    const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,
+                                io.DisplaySize.y * io.DisplayFramebufferScale.y};
+    if (wanted != view_options_for_) {
+        view_options_for_ = wanted;
+        app.player.set_view_options(view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}));
+    }
     outcome.quit = run_frame_logic(app, keys);
 
     const Instant now = app.now();
@@ -46,7 +49,6 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded;
         outcome.wake_at = drawn.next_due;
-        release_logo(app.idle_screen);
     } else {
         video_panel_.release();
         prepare_logo(app.idle_screen, app.config, now);

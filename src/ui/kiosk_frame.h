@@ -1,6 +1,8 @@
 #pragma once
 // One frame of the kiosk: style, frame logic, the screen of the current state
 // and the actions its widgets return.
+#include <optional>
+
 #include "app/kiosk_app.h"
 #include "input/key.h"
 #include "ui/frame_outcome.h"
@@ -14,7 +16,17 @@ public:
     FrameOutcome run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead = {});
 
 private:
+    // What the player's view options were made for; they change with the
+    // scale mode or the window size, not every frame.
+    struct ViewOptionsFor {
+        ScaleMode mode{};
+        float width = 0;
+        float height = 0;
+        bool operator==(const ViewOptionsFor&) const = default;
+    };
+
     VideoPanel video_panel_;
+    std::optional<ViewOptionsFor> view_options_for_;
 };
 
 }  // namespace tessivo

@@ -121,23 +121,27 @@ class Playback(KioskTestCase):
         self.scan("0000000006")
         return k
 
+    def quadrants_meet_at(self, k, x, y):
+        """Waits for the large clip's red quadrant just above-left of (x, y),
+        checks the other three around that point and returns the screenshot."""
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((x - 20, y - 20)), self.HD_RED, 16),
+                                 what="red top-left")
+        self.assertTrue(close(shot.getpixel((x + 20, y - 20)), self.HD_GREEN, 16))
+        self.assertTrue(close(shot.getpixel((x - 20, y + 20)), self.HD_BLUE, 16))
+        self.assertTrue(close(shot.getpixel((x + 20, y + 20)), self.HD_WHITE, 16))
+        return shot
+
     def test_picture_larger_than_the_screen_is_fitted_whole(self):
         # Converted to 1920x1080 before it reaches the screen: quadrants meet at the centre.
         k = self.larger_than_screen("fit")
-        shot = k.wait_for_screen(lambda img: close(img.getpixel((940, 520)), self.HD_RED, 16), what="red top-left")
-        self.assertTrue(close(shot.getpixel((980, 520)), self.HD_GREEN, 16))
-        self.assertTrue(close(shot.getpixel((940, 560)), self.HD_BLUE, 16))
-        self.assertTrue(close(shot.getpixel((980, 560)), self.HD_WHITE, 16))
+        shot = self.quadrants_meet_at(k, 960, 540)
         self.assertTrue(close(shot.getpixel((2, 2)), self.HD_RED, 16))
         self.assertTrue(close(shot.getpixel((WIDTH - 3, HEIGHT - 3)), self.HD_WHITE, 16))
 
     def test_native_size_keeps_a_larger_picture_one_to_one(self):
         # Centred across, top at the screen's top: the quadrants meet at (960, 720).
         k = self.larger_than_screen("native")
-        shot = k.wait_for_screen(lambda img: close(img.getpixel((940, 700)), self.HD_RED, 16), what="red top-left")
-        self.assertTrue(close(shot.getpixel((980, 700)), self.HD_GREEN, 16))
-        self.assertTrue(close(shot.getpixel((940, 740)), self.HD_BLUE, 16))
-        self.assertTrue(close(shot.getpixel((980, 740)), self.HD_WHITE, 16))
+        self.quadrants_meet_at(k, 960, 720)
 
     def test_fade_to_black_leaves_a_black_screen(self):
         k = self.start({"green.mp4": dict(color="green", tone_hz=660, seconds=1)}, {"0000000002": "green.mp4"},
