@@ -1,5 +1,7 @@
 #include "player/frame_queue.h"
 
+#include <algorithm>
+
 namespace tessivo {
 
 FrameQueue::FrameQueue(std::size_t capacity) : state_(std::make_shared<State>()) { state_->capacity = capacity; }
@@ -76,6 +78,19 @@ bool FrameQueue::empty_of(uint64_t generation) {
 bool FrameQueue::full() const {
     std::lock_guard lock(state_->mutex);
     return !state_->has_room();
+}
+
+void FrameQueue::grow_to(std::size_t capacity) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->capacity = std::max(state_->capacity, capacity);
+    }
+    state_->room.notify_all();
+}
+
+std::size_t FrameQueue::capacity() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->capacity;
 }
 
 void FrameQueue::clear() {

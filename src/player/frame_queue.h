@@ -41,6 +41,9 @@ public:
     bool empty_of(uint64_t generation);
     // No room left: the decoder is as far ahead as it may be.
     bool full() const;
+    // Lets the decoder run further ahead from now on; never shrinks.
+    void grow_to(std::size_t capacity);
+    std::size_t capacity() const;
 
     // Both drop every waiting picture, and the one handed out gives its place up.
     void clear();

@@ -25,7 +25,10 @@ Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* code
         // code, which ThreadSanitizer reports as races; check our threads alone.
         context->thread_count = 1;
 #else
-        context->thread_count = 0;  // one per core
+        // One per core. FFmpeg's automatic count adds one more, which keeps
+        // another picture in flight (3.5 MB at 1080p, 14 MB at 2160p) and
+        // measured no fewer dropped pictures here.
+        context->thread_count = av_cpu_count();
 #endif
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
@@ -279,6 +282,12 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
     DueFrames due = frames_.take_due(generation, *position);
     frames_dropped_ += due.late;
     if (due.late > 0) logs::player().debug("Dropped {} late frame(s) at {:.3f} s", due.late, *position);
+    if (due.newest && frames_.capacity() < kVideoFrameQueueWhenBehind &&
+        (due.late > 0 || *position - due.newest->pts > due.newest->duration / 2)) {
+        frames_.grow_to(kVideoFrameQueueWhenBehind);
+        logs::player().debug("Pictures came late at {:.3f} s: keeping {} ready from now on", *position,
+                             kVideoFrameQueueWhenBehind);
+    }
     if (due.newest) {
         ++frames_shown_;
         shown_this_generation_ = true;

@@ -26,9 +26,11 @@ namespace tessivo {
 
 // Tuning, each chosen for small-machine playback of local files.
 // Converted pictures for the UI, the one it uploads included (8 MB each at
-// 1080p). With one, the next picture's conversion waits for the upload, and a
-// busy machine then drops pictures of a 4K video.
-inline constexpr std::size_t kVideoFrameQueue = 2;
+// 1080p). One is enough while the decoder converts each picture well within a
+// frame's time; once a picture comes late, the video keeps two ready, as a
+// busy machine would otherwise drop pictures of a 4K video.
+inline constexpr std::size_t kVideoFrameQueue = 1;
+inline constexpr std::size_t kVideoFrameQueueWhenBehind = 2;
 inline constexpr std::size_t kMaxQueuedBytes = 15u << 20;   // demuxer pauses above this in all queues
 inline constexpr std::size_t kEnoughPackets = 25;           // ...or when each queue holds this many
 inline constexpr double kEnoughQueuedSeconds = 1.0;         // ...covering at least this much time

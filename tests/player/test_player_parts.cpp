@@ -94,6 +94,18 @@ TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
     blocked.join();
 }
 
+// Starts a decoder pushing `f` and checks that it is still waiting for room.
+std::thread push_that_must_wait(FrameQueue& queue, FramePtr f) {
+    auto pushed = std::make_shared<std::atomic<bool>>(false);
+    std::thread decoder([&queue, f = std::move(f), pushed] {
+        EXPECT_TRUE(queue.push(f));
+        *pushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(pushed->load());
+    return decoder;
+}
+
 // The picture the UI took keeps its place while the UI uploads it; a consumer
 // that keeps pictures frees the place by asking again, so it never stalls.
 TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextTake) {
@@ -103,13 +115,7 @@ TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextTake) {
     ASSERT_TRUE(uploading);
     EXPECT_TRUE(queue.full());
 
-    std::atomic<bool> pushed{false};
-    std::thread decoder([&] {
-        EXPECT_TRUE(queue.push(frame(0.04, 1)));
-        pushed = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(pushed.load());
+    std::thread decoder = push_that_must_wait(queue, frame(0.04, 1));
     uploading.reset();  // upload done
     decoder.join();
     EXPECT_TRUE(queue.full());
@@ -121,6 +127,17 @@ TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextTake) {
     EXPECT_FALSE(queue.full());
     ASSERT_TRUE(queue.push(frame(0.08, 1)));
     EXPECT_EQ(kept->pts, 0.04);
+}
+
+TEST(FrameQueue, GrowingWakesTheDecoderAndNeverShrinks) {
+    FrameQueue queue(1);
+    ASSERT_TRUE(queue.push(frame(0.00, 1)));
+    std::thread decoder = push_that_must_wait(queue, frame(0.04, 1));
+    queue.grow_to(2);
+    decoder.join();
+    EXPECT_TRUE(queue.full());
+    queue.grow_to(1);
+    EXPECT_EQ(queue.capacity(), 2u);
 }
 
 TEST(FrameQueue, ATakenPictureMayOutliveItsQueue) {

@@ -156,6 +156,34 @@ TEST(PlayerView, AFileThatNeverShowsAPictureEndsOnceAndIsNotLooped) {
     EXPECT_EQ(view.value()->next_frame_due(), std::nullopt);
 }
 
+// The decoder keeps one picture ready until a picture is taken late; from then
+// on it keeps two, so a busy machine does not go on dropping pictures.
+TEST(PlayerView, APictureTakenLateLetsTheDecoderKeepTwoReady) {
+    test::LogCapture log;
+    logs::player().set_level(spdlog::level::debug);
+    const auto grown = [&] {
+        for (const auto& line : log.lines())
+            if (line.find("keeping 2 ready from now on") != std::string::npos) return true;
+        return false;
+    };
+    auto view = open_player_view(media("silent.mp4"));
+    ASSERT_TRUE(view.ok());
+    PlayerView& v = **view;
+    v.start();
+    const auto deadline = SteadyClock::now() + test::kGenerous;
+    for (int taken = 0; taken < 3 && SteadyClock::now() < deadline;) {
+        if (v.take_due_frame(SteadyClock::now())) ++taken;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the UI stalls past the next picture's time
+    while (!grown() && SteadyClock::now() < deadline) {
+        v.take_due_frame(SteadyClock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    logs::player().set_level(spdlog::level::info);
+    EXPECT_TRUE(grown());
+}
+
 TEST(PlayerView, StopRewindsAndStartPlaysFromTheBeginning) {
     auto view = open_player_view(media("silent.mp4"));
     ASSERT_TRUE(view.ok());
