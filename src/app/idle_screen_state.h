@@ -17,11 +17,19 @@ struct GpuTexture {
 };
 using TextureRef = std::shared_ptr<const GpuTexture>;
 
+// A rectangle of pixels within an image of image_width x image_height.
+struct ImagePart {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    uint32_t image_width = 0, image_height = 0;
+    bool operator==(const ImagePart&) const = default;
+};
+
 inline constexpr const char* NO_VIDEOS_NOTICE = "No video files found in videos folder";
 inline constexpr float NOTICE_SECONDS = 3.0f;
 
 struct IdleScreenState {
-    TextureRef logo;                              // named "logo"; size in logo->width/height
+    TextureRef logo;                              // named "logo"; holds logo_part of the image
+    ImagePart logo_part;                          // placed as the whole image, drawn as this part
     std::optional<std::string> notice_text;
     std::optional<Instant> notice_time;
     uint32_t video_count = 0;

@@ -8,6 +8,7 @@ namespace tessivo {
 
 // Linear filtering, clamped edges, no mipmaps. Released when the last
 // reference goes away.
-TextureRef create_rgba_texture(const uint8_t* rgba, uint32_t width, uint32_t height);
+// Holds `part` of an image whose rows are part.image_width pixels long.
+TextureRef create_rgba_texture(const uint8_t* rgba, const ImagePart& part);
 
 }  // namespace tessivo

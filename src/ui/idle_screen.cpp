@@ -25,12 +25,22 @@ bool exists(const std::string& path) {
 
 uint8_t alpha_of(float x) { return static_cast<uint8_t>(std::clamp(x * 255.0f, 0.0f, 255.0f)); }
 
+// Only the visible part of an image is a texture; it is placed as the whole.
+void upload_logo(IdleScreenState& idle, const RgbaImage& image) {
+    idle.logo_part = visible_part(image);
+    if (idle.logo_part.width > 0) idle.logo = create_rgba_texture(image.pixels.data(), idle.logo_part);
+}
+
 void draw_logo(ImDrawList* dl, const IdleScreenState& idle, const Config& config, const Rect& panel) {
     if (!idle.logo) return;
-    const float lw = static_cast<float>(idle.logo->width), lh = static_cast<float>(idle.logo->height);
+    const float lw = static_cast<float>(idle.logo_part.image_width);
+    const float lh = static_cast<float>(idle.logo_part.image_height);
     const ImU32 tint = IM_COL32(255, 255, 255, alpha_of(config.logo.opacity));
     const auto tex = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(idle.logo->id));
-    const auto draw = [&](const Rect& r) { dl->AddImage(tex, {r.x, r.y}, {r.x + r.w, r.y + r.h}, {0, 0}, {1, 1}, tint); };
+    const auto draw = [&](const Rect& whole) {
+        const Rect r = part_rect(whole, idle.logo_part);
+        dl->AddImage(tex, {r.x, r.y}, {r.x + r.w, r.y + r.h}, {0, 0}, {1, 1}, tint);
+    };
     if (config.logo.display_mode == LogoDisplayMode::Tiled) {
         dl->PushClipRect({panel.x, panel.y}, {panel.x + panel.w, panel.y + panel.h}, true);
         for (const Rect& r : logo_tiles(lw, lh, panel)) draw(r);
@@ -66,7 +76,7 @@ void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
         if (!path.empty() && exists(path)) {
             auto image = load_image_file(path);
             if (image) {
-                idle.logo = create_rgba_texture(image->pixels.data(), image->width, image->height);
+                upload_logo(idle, *image);
                 logs::ui().info("Logo loaded from file: {} ({}x{})", path, image->width, image->height);
                 loaded = true;
             } else {
@@ -76,7 +86,7 @@ void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
         if (!loaded) {
             const auto image = take_default_logo_image();
             if (image) {
-                idle.logo = create_rgba_texture(image->pixels.data(), image->width, image->height);
+                upload_logo(idle, *image);
                 logs::ui().info("Using embedded default logo ({}x{})", image->width, image->height);
             } else {
                 logs::ui().error("Failed to load embedded logo: {}", image.error().message);

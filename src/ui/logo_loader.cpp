@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -36,6 +37,32 @@ Result<RgbaImage> load_image_file(const std::string& path) {
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return Error::make("Failed to open image: read error");
     return decode(bytes.data(), bytes.size(), "Failed to open image: ");
+}
+
+ImagePart visible_part(const RgbaImage& image) {
+    const uint32_t w = image.width, h = image.height;
+    uint32_t left = w, right = 0, top = h, bottom = 0;  // right and bottom exclusive
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * w * 4;
+        for (uint32_t x = 0; x < w; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+    }
+    ImagePart part{.image_width = w, .image_height = h};
+    if (left >= right) return part;
+    left = left > 0 ? left - 1 : 0;
+    top = top > 0 ? top - 1 : 0;
+    right = std::min(right + 1, w);
+    bottom = std::min(bottom + 1, h);
+    part.x = left;
+    part.y = top;
+    part.width = right - left;
+    part.height = bottom - top;
+    return part;
 }
 
 Result<RgbaImage> decode_image(std::span<const unsigned char> bytes) {

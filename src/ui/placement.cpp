@@ -36,6 +36,13 @@ Rect logo_rect(LogoDisplayMode mode, float lw, float lh, const Rect& p) {
     return {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
 }
 
+Rect part_rect(const Rect& whole, const ImagePart& part) {
+    const float sx = whole.w / static_cast<float>(part.image_width);
+    const float sy = whole.h / static_cast<float>(part.image_height);
+    return {whole.x + static_cast<float>(part.x) * sx, whole.y + static_cast<float>(part.y) * sy,
+            static_cast<float>(part.width) * sx, static_cast<float>(part.height) * sy};
+}
+
 std::vector<Rect> logo_tiles(float lw, float lh, const Rect& p) {
     std::vector<Rect> tiles;
     if (p.w <= 0 || p.h <= 0 || lw <= 0 || lh <= 0) return tiles;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/idle_screen_state.h"
 #include "config/config.h"
 
 namespace tessivo {
@@ -15,6 +16,8 @@ struct Rect {
 
 // The logo of lw x lh pixels in `panel` by display mode (tiled: the first tile).
 Rect logo_rect(LogoDisplayMode mode, float lw, float lh, const Rect& panel);
+// Where `part` of an image goes when the whole image goes to `whole`.
+Rect part_rect(const Rect& whole, const ImagePart& part);
 // Every tile's rectangle, row by row; tiles crossing the panel's edge are
 // included whole (the caller clips). Empty when the panel has no area.
 std::vector<Rect> logo_tiles(float lw, float lh, const Rect& panel);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/logo_loader.h"
 #include "ui/placement.h"
 
 namespace tessivo {
@@ -33,6 +34,33 @@ TEST(LogoPlacement, TilesCoverThePanelRowByRow) {
     EXPECT_EQ(tiles[9], (Rect{1800, 0, 200, 100}));
     EXPECT_EQ(tiles.back(), (Rect{1800, 1000, 200, 100}));  // last row clipped by 20
     EXPECT_TRUE(logo_tiles(200, 100, {0, 0, 0, 1080}).empty());
+}
+
+// Only the visible part of a logo becomes a texture, with a transparent pixel
+// kept around it, and it is drawn where that part of the whole image goes.
+TEST(LogoPlacement, OnlyTheVisiblePartIsUploadedAndItLandsWhereItWasInTheWhole) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> visible;  // (x, y) of pixels with alpha > 0
+        ImagePart expected;
+    };
+    const Case cases[] = {
+        {"one pixel inside", {{2, 1}}, {1, 0, 3, 3, 6, 4}},
+        {"at a corner", {{0, 0}}, {0, 0, 2, 2, 6, 4}},
+        {"touching the far edges", {{5, 3}, {3, 2}}, {2, 1, 4, 3, 6, 4}},
+        {"nothing visible", {}, {0, 0, 0, 0, 6, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbaImage image{6, 4, std::vector<uint8_t>(6 * 4 * 4, 255)};
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0;
+        for (auto [x, y] : c.visible) image.pixels[(y * 6 + x) * 4 + 3] = 1;
+        EXPECT_EQ(visible_part(image), c.expected);
+    }
+    RgbaImage opaque{3, 2, std::vector<uint8_t>(3 * 2 * 4, 255)};
+    EXPECT_EQ(visible_part(opaque), (ImagePart{0, 0, 3, 2, 3, 2}));
+
+    EXPECT_EQ(part_rect({100, 50, 600, 400}, {1, 0, 3, 3, 6, 4}), (Rect{200, 50, 300, 300}));
 }
 
 struct VideoCase {
