@@ -10,21 +10,22 @@ namespace tessivo {
 
 void tune_memory_allocator() {
 #if defined(__GLIBC__)
-    // One arena for all threads: each play starts new decoder threads, and
-    // with an arena per thread the memory freed by one video's threads was
-    // not found again by the next one's (27 MB growth over 200 play/stop
-    // cycles with glibc's defaults). One rather than two because only the
-    // main arena's free top is returned by release_free_memory(); with two,
-    // 500 cycles still ended anywhere from 12 MB below to 21 MB above where
-    // the first left off. A fixed mmap threshold also stopped the growth but
-    // made every start fault in fresh pages: the first picture came 80 ms later.
+    // Every play starts new decoder threads and allocates tens of MB of
+    // pictures; what one video frees must be what the next one gets back,
+    // already in memory:
+    // - One arena for all threads. With an arena per thread (glibc's default)
+    //   the next video's threads did not find what the last one's had freed:
+    //   27 MB growth over 200 play/stop cycles.
+    // - Pictures (up to 32 MB) come from the heap rather than from their own
+    //   mappings, and the heap's free top is kept. Returned memory costs the
+    //   next video its page faults: its first picture came about 100 ms later.
+    //   glibc's adaptive thresholds returned some videos' memory and not
+    //   others', so 500 play/stop cycles ended anywhere from 12 MB below to
+    //   35 MB above where the first left off; with these, 5 MB above, run
+    //   after run. The kiosk keeps the largest video's working set meanwhile.
     mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
-void release_free_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
 }
 

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/logging.h"
-#include "common/memory_tuning.h"
 #include "common/utf8.h"
 
 namespace tessivo {
@@ -59,9 +58,6 @@ void VideoPlayer::stop() {
     logs::player().info("Stopping video playback");
     view_->stop();
     view_.reset();
-    // The decoder's pictures and packets (tens of MB) are free now; without
-    // this the kiosk idles at whatever the largest video left resident.
-    release_free_memory();
 }
 
 }  // namespace tessivo
