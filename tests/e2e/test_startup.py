@@ -143,6 +143,13 @@ class TagInput(KioskTestCase):
         k = self.kiosk
         k.start()
         k.focus()
+        # In a fresh X server, the X times showed up to 62 ms between the first
+        # keypad key xdotool types and the next one (it presses Num Lock around
+        # each): longer than a reader's gaps, so the burst would rightly not
+        # count. One keypad key first, and a pause longer than the reader's
+        # 50 ms after it, keep that out of the burst.
+        k.keys("KP_5")
+        time.sleep(0.3)
         k.keys(*[f"KP_{d}" for d in "0123456789"], "KP_Enter")
         k.wait_for_log(r"RFID Tag detected: 0123456789")
 
