@@ -15,14 +15,14 @@ struct Entry {
 };
 using Loaded = Result<Entry>;
 
-std::shared_future<Loaded>& loading() {
-    static std::shared_future<Loaded> future;
-    return future;
-}
+struct Loading {
+    std::once_flag started;
+    std::shared_future<Loaded> result;
+};
 
-std::once_flag& started() {
-    static std::once_flag flag;
-    return flag;
+Loading& loading() {
+    static Loading state;
+    return state;
 }
 
 Loaded load() {
@@ -38,13 +38,14 @@ Loaded load() {
 }  // namespace
 
 void start_loading_player_module() {
-    std::call_once(started(), [] { loading() = std::async(std::launch::async, load).share(); });
+    Loading& state = loading();
+    std::call_once(state.started, [&state] { state.result = std::async(std::launch::async, load).share(); });
 }
 
 PlayerViewOpener player_module_opener() {
     return [](const std::string& path, const PlayerOptions& options) -> Result<std::unique_ptr<PlayerView>> {
         start_loading_player_module();
-        const Loaded& open = loading().get();
+        const Loaded& open = loading().result.get();
         if (!open) return open.error();
         return open.value().open(path, options);
     };

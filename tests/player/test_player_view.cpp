@@ -159,13 +159,8 @@ TEST(PlayerView, AFileThatNeverShowsAPictureEndsOnceAndIsNotLooped) {
 // The decoder keeps one picture ready until a picture is taken late; from then
 // on it keeps two, so a busy machine does not go on dropping pictures.
 TEST(PlayerView, APictureTakenLateLetsTheDecoderKeepTwoReady) {
-    test::LogCapture log;
-    logs::player().set_level(spdlog::level::debug);
-    const auto grown = [&] {
-        for (const auto& line : log.lines())
-            if (line.find("keeping 2 ready from now on") != std::string::npos) return true;
-        return false;
-    };
+    test::LogCapture log(&logs::player, spdlog::level::debug);
+    const auto grown = [&] { return log.contains("keeping 2 ready from now on"); };
     auto view = open_player_view(media("silent.mp4"));
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
@@ -180,7 +175,6 @@ TEST(PlayerView, APictureTakenLateLetsTheDecoderKeepTwoReady) {
         v.take_due_frame(SteadyClock::now());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    logs::player().set_level(spdlog::level::info);
     EXPECT_TRUE(grown());
 }
 
