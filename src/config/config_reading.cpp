@@ -22,9 +22,10 @@ float to_float(const JsonValue& v) {
     const char* end = v.text.data() + v.text.size();
     const auto [ptr, ec] = std::from_chars(v.text.data(), end, value);
     if (ec == std::errc{} && ptr == end) return value;
-    // Beyond the float range: no clamping, so an overflow stays infinite.
-    constexpr float infinity = std::numeric_limits<float>::infinity();
-    if (std::fabs(v.number) > double{std::numeric_limits<float>::max()}) return v.number > 0 ? infinity : -infinity;
+    // Beyond the float range: the nearest finite value, which a save writes
+    // back as a number (an infinity would have no JSON form).
+    constexpr float largest = std::numeric_limits<float>::max();
+    if (std::fabs(v.number) > double{largest}) return v.number > 0 ? largest : -largest;
     return static_cast<float>(v.number);
 }
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,10 +66,11 @@ private:
     bool first_ = true;
 };
 
-bool all_texts_valid(const Config& c) {
+bool all_values_writable(const Config& c) {
     if (!is_valid_utf8(c.video_directory) || !is_valid_utf8(c.logo.path)) return false;
     for (const auto& name : c.playback.video_order)
         if (!is_valid_utf8(name)) return false;
+    if (std::isnan(c.logo.opacity)) return false;  // no text for it reads back
     return !to_file_text(c.logo.display_mode).empty() && !to_file_text(c.playback.scale_mode).empty() &&
            !to_file_text(c.playback.end_behavior).empty();
 }
@@ -76,7 +78,7 @@ bool all_texts_valid(const Config& c) {
 }  // namespace
 
 Result<std::string> serialize_config(const Config& c) {
-    if (!all_texts_valid(c)) return Error::make("Failed to serialize config");
+    if (!all_values_writable(c)) return Error::make("Failed to serialize config");
     std::string out;
     ObjectWriter top(out, 0);
     top.text("video_directory", c.video_directory);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace tessivo {
 
@@ -33,12 +34,22 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 std::string json_float_text(float value) {
-    if (!std::isfinite(value)) return "null";
+    // JSON has no infinity: the nearest finite value reads back, "null" would not.
+    if (std::isinf(value)) value = std::copysign(std::numeric_limits<float>::max(), value);
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, result.ptr);
-    // A bare integer would read back as an integer, not as a float.
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    const size_t e = text.find('e');
+    if (e == std::string::npos) {
+        // A bare integer would read back as an integer, not as a float.
+        if (text.find('.') == std::string::npos) text += ".0";
+        return text;
+    }
+    // The exponent without a plus sign or leading zeros: "1e-4", not "1e-04".
+    size_t digits = e + 1;
+    if (text[digits] == '+') text.erase(digits, 1);
+    else if (text[digits] == '-') ++digits;
+    while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
     return text;
 }
 

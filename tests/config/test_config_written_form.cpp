@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "config/config.h"
 #include "config/scratch_folder.h"
@@ -87,13 +89,17 @@ TEST(ConfigWrittenForm, OpacityIsTheShortestTextWithAFractionOrExponent) {
         {0.1f, "0.1"},
         {0.0f, "0.0"},
         {-0.0f, "-0.0"},
-        {1e-7f, "1e-07"},
+        {1e-4f, "1e-4"},
+        {1e-7f, "1e-7"},
+        {-2.5e-10f, "-2.5e-10"},
+        {1e-45f, "1e-45"},
         {2.0f, "2.0"},
-        {1e10f, "1e+10"},
+        {1e10f, "1e10"},
         {123456789.0f, "123456792.0"},
-        {std::numeric_limits<float>::quiet_NaN(), "null"},
-        {std::numeric_limits<float>::infinity(), "null"},
-        {-std::numeric_limits<float>::infinity(), "null"},
+        {std::numeric_limits<float>::max(), "3.4028235e38"},
+        // JSON has no infinity: the nearest finite value.
+        {std::numeric_limits<float>::infinity(), "3.4028235e38"},
+        {-std::numeric_limits<float>::infinity(), "-3.4028235e38"},
     };
     for (const auto& [value, written] : cases) {
         Config c;
@@ -129,6 +135,65 @@ TEST(ConfigWrittenForm, OpacityReadsBackAsTheSameFloat) {
         ASSERT_TRUE(read_back.ok()) << read_back.error().message;
         EXPECT_EQ(std::bit_cast<uint32_t>(read_back->logo.opacity), std::bit_cast<uint32_t>(v)) << v;
     }
+}
+
+// Where the value of `key` sits in a written file: offset and length.
+std::pair<size_t, size_t> value_span(const std::string& file, const std::string& key) {
+    const size_t at = file.find("\"" + key + "\": ") + key.size() + 4;
+    return {at, file.find_first_of(",\n", at) - at};
+}
+
+// Every number field at its edges: read, written and read again, the file and
+// the record stay the same, so a save never writes what the next start refuses.
+TEST(ConfigWrittenForm, EveryNumberFieldRoundTripsAtItsEdges) {
+    struct Case {
+        const char* key;
+        const char* given;
+        const char* written;  // what the first save writes
+    };
+    const Case cases[] = {
+        {"input_timeout_ms", "0", "0"},
+        {"input_timeout_ms", "18446744073709551615", "18446744073709551615"},
+        {"playback_cooldown_ms", "0", "0"},
+        {"playback_cooldown_ms", "18446744073709551615", "18446744073709551615"},
+        {"fade_duration_ms", "0", "0"},
+        {"fade_duration_ms", "18446744073709551615", "18446744073709551615"},
+        {"opacity", "0", "0.0"},
+        {"opacity", "-0.0", "-0.0"},
+        {"opacity", "1", "1.0"},
+        {"opacity", "0.0001", "1e-4"},
+        {"opacity", "1.401298464324817e-45", "1e-45"},
+        {"opacity", "1e-50", "0.0"},
+        {"opacity", "1.1754943508222875e-38", "1.1754944e-38"},
+        {"opacity", "3.4028234663852886e38", "3.4028235e38"},
+        {"opacity", "1e39", "3.4028235e38"},
+        {"opacity", "-1e39", "-3.4028235e38"},
+    };
+    for (const auto& [key, given, written] : cases) {
+        SCOPED_TRACE(std::string(key) + " " + given);
+        std::string file = serialize_config(Config{}).value();
+        const auto [at, length] = value_span(file, key);
+        file.replace(at, length, given);
+        const auto first = parse_config(file);
+        ASSERT_TRUE(first.ok()) << first.error().message;
+        const auto text = serialize_config(*first);
+        ASSERT_TRUE(text.ok());
+        const auto [written_at, written_length] = value_span(*text, key);
+        EXPECT_EQ(text->substr(written_at, written_length), written);
+        const auto again = parse_config(*text);
+        ASSERT_TRUE(again.ok()) << again.error().message;
+        EXPECT_EQ(std::bit_cast<uint32_t>(again->logo.opacity), std::bit_cast<uint32_t>(first->logo.opacity));
+        EXPECT_EQ(*again, *first);
+        EXPECT_EQ(serialize_config(*again).value(), *text);
+    }
+}
+
+TEST(ConfigWrittenForm, NanOpacityIsNotWritten) {
+    Config c;
+    c.logo.opacity = std::numeric_limits<float>::quiet_NaN();
+    const auto text = serialize_config(c);
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().message, "Failed to serialize config");
 }
 
 TEST(ConfigWrittenForm, TextsThatAreNotUtf8CannotBeSerialised) {
