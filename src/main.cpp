@@ -17,7 +17,14 @@ int main(int argc, char** argv) {
     cli.add_option("--config", args.config, "Path to config.json (default: ./config.json)")->option_text("<CONFIG>");
     cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")->option_text("<MAPPING>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
-    CLI11_PARSE(cli, argc, argv);
+    // A malformed command line gets the parser's error and the usage text on
+    // standard error, and 2, the usual status of a usage error.
+    cli.failure_message(CLI::FailureMessage::help);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
 
     logs::core().info("Starting Tessivo");
     if (auto ran = run_kiosk(args); !ran) {

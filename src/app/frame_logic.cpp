@@ -55,7 +55,7 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
         }
         if (handle_keys) {
             for (const KeyPress& key : keys) {
-                if (app.key_logging && logs::core().should_log(spdlog::level::info))
+                if (app.key_logging && !key.name.empty() && logs::core().should_log(spdlog::level::info))
                     logs::core().info("Key pressed: {}", key.name);
                 if (const auto* admin = std::get_if<AdminState>(&app.state)) {
                     Actions nav = translate_admin_key(*admin, key);

@@ -23,7 +23,7 @@ struct KeyPress {
     bool shift = false;
     bool repeat = false;  // auto-repeat presses still count as presses
     Instant at{};         // when the key was really pressed (not when it was read)
-    std::string name;     // for "Key pressed: " logging: Num7, Enter, ArrowDown, F5, ...
+    std::string name;     // for "Key pressed: " logging: Num7, Enter, ArrowDown, F5, ...; empty: not logged
 };
 
 using KeyPresses = std::vector<KeyPress>;

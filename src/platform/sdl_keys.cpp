@@ -1,7 +1,5 @@
 #include "platform/sdl_keys.h"
 
-#include <SDL2/SDL_keyboard.h>
-
 #include <string>
 
 namespace tessivo {
@@ -31,12 +29,16 @@ Key key_of(SDL_Keycode k) {
     }
 }
 
-// Names as operators read them in the log: Num7, Enter, ArrowDown, F5, A.
+// The logical key's name, as operators read it in the log: Num7, Enter,
+// ArrowDown, F5, A, Comma. Punctuation goes by its name, not by the character
+// the layout prints. Empty for keys without a logical name (Ctrl, Shift, Alt,
+// Super, Caps Lock, media keys): those are not logged.
 std::string name_of(SDL_Keycode k) {
     if (k >= SDLK_0 && k <= SDLK_9) return "Num" + std::to_string(k - SDLK_0);
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return "Num" + std::to_string(k - SDLK_KP_1 + 1);
     if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
     if (k >= SDLK_F1 && k <= SDLK_F12) return "F" + std::to_string(k - SDLK_F1 + 1);
+    if (k >= SDLK_F13 && k <= SDLK_F24) return "F" + std::to_string(k - SDLK_F13 + 13);
     switch (k) {
         case SDLK_KP_0: return "Num0";
         case SDLK_RETURN:
@@ -56,15 +58,32 @@ std::string name_of(SDL_Keycode k) {
         case SDLK_DOWN: return "ArrowDown";
         case SDLK_LEFT: return "ArrowLeft";
         case SDLK_RIGHT: return "ArrowRight";
+        case SDLK_COPY: return "Copy";
+        case SDLK_CUT: return "Cut";
+        case SDLK_PASTE: return "Paste";
         case SDLK_MINUS:
         case SDLK_KP_MINUS: return "Minus";
         case SDLK_PLUS:
         case SDLK_KP_PLUS: return "Plus";
-        case SDLK_EQUALS: return "Equals";
-        default: {
-            const char* n = SDL_GetKeyName(k);
-            return (n && *n) ? n : "Unknown";
-        }
+        case SDLK_EQUALS:
+        case SDLK_KP_EQUALS: return "Equals";
+        case SDLK_COMMA:
+        case SDLK_KP_COMMA: return "Comma";
+        case SDLK_PERIOD:
+        case SDLK_KP_PERIOD: return "Period";
+        case SDLK_SLASH:
+        case SDLK_KP_DIVIDE: return "Slash";
+        case SDLK_BACKSLASH: return "Backslash";
+        case SDLK_SEMICOLON: return "Semicolon";
+        case SDLK_COLON: return "Colon";
+        case SDLK_QUOTE: return "Quote";
+        case SDLK_BACKQUOTE: return "Backtick";
+        case SDLK_LEFTBRACKET: return "OpenBracket";
+        case SDLK_RIGHTBRACKET: return "CloseBracket";
+        case SDLK_QUESTION: return "Questionmark";
+        case SDLK_EXCLAIM: return "Exclamationmark";
+        case SDLK_KP_VERTICALBAR: return "Pipe";
+        default: return {};
     }
 }
 

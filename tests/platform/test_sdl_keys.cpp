@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_keyboard.h>
+
 #include "platform/sdl_keys.h"
 
 namespace tessivo {
@@ -45,6 +47,34 @@ TEST(KeyPressConversion, DigitsKeypadAndModifiers) {
     EXPECT_EQ(to_key_press(e, at_ms(1)).name, "ArrowDown");
     e.keysym.sym = SDLK_F5;
     EXPECT_EQ(to_key_press(e, at_ms(1)).name, "F5");
+}
+
+// The names "Key pressed: " logs: logical keys by the toolkit's names, whatever
+// character the layout prints; modifiers and keys without a name log nothing.
+TEST(KeyPressConversion, LoggedNamesAreLogicalKeyNames) {
+    const struct {
+        SDL_Keycode sym;
+        const char* name;
+    } cases[] = {
+        {SDLK_7, "Num7"},           {SDLK_KP_0, "Num0"},          {SDLK_RETURN, "Enter"},
+        {SDLK_KP_ENTER, "Enter"},   {SDLK_q, "Q"},                {SDLK_F5, "F5"},
+        {SDLK_F13, "F13"},          {SDLK_UP, "ArrowUp"},         {SDLK_PAGEDOWN, "PageDown"},
+        {SDLK_COMMA, "Comma"},      {SDLK_PERIOD, "Period"},      {SDLK_SLASH, "Slash"},
+        {SDLK_BACKSLASH, "Backslash"}, {SDLK_SEMICOLON, "Semicolon"}, {SDLK_QUOTE, "Quote"},
+        {SDLK_BACKQUOTE, "Backtick"}, {SDLK_LEFTBRACKET, "OpenBracket"}, {SDLK_RIGHTBRACKET, "CloseBracket"},
+        {SDLK_MINUS, "Minus"},      {SDLK_KP_MINUS, "Minus"},     {SDLK_KP_PLUS, "Plus"},
+        {SDLK_EQUALS, "Equals"},    {SDLK_KP_DIVIDE, "Slash"},    {SDLK_KP_PERIOD, "Period"},
+        {SDLK_LCTRL, ""},           {SDLK_RCTRL, ""},             {SDLK_LSHIFT, ""},
+        {SDLK_RSHIFT, ""},          {SDLK_LALT, ""},              {SDLK_RALT, ""},
+        {SDLK_LGUI, ""},            {SDLK_RGUI, ""},              {SDLK_CAPSLOCK, ""},
+        {SDLK_NUMLOCKCLEAR, ""},    {SDLK_MODE, ""},              {SDLK_AUDIOPLAY, ""},
+        {SDLK_KP_MULTIPLY, ""},
+    };
+    for (const auto& [sym, name] : cases) {
+        SDL_KeyboardEvent e{};
+        e.keysym.sym = sym;
+        EXPECT_EQ(to_key_press(e, at_ms(1)).name, name) << SDL_GetKeyName(sym);
+    }
 }
 
 }  // namespace
