@@ -59,10 +59,7 @@ void draw_opacity_row(const AdminState& admin, const ScreenContext& ctx, Actions
                                 .rounding = 4,
                                 .outlined = focused});
     float opacity = ctx.config.logo.opacity;
-    ImGui::SetNextItemWidth(300);
-    // No format: the label above shows the value, and none means no rounding.
-    if (ImGui::SliderFloat("##opacity", &opacity, 0.0f, 1.0f, ""))
-        out.push_back(Action::SetLogoOpacity{opacity});
+    if (range_slider("##opacity", opacity, 0.0f, 1.0f)) out.push_back(Action::SetLogoOpacity{opacity});
     log_last_item("opacity");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/shown_playlist.h"
 #include "common/utf8.h"
+#include "ui/admin_frame.h"
 #include "ui/fonts.h"
 #include "ui/settings_tab_drawers.h"
 #include "ui/settings_texts.h"
@@ -111,7 +112,7 @@ void draw_videos_tab(const AdminState& admin, const ScreenContext& ctx, Actions&
     section_label("Video Directory");
     draw_folder_row(admin, ctx, out);
     vspace(24);
-    ImGui::Separator();
+    admin_ui::separator();  // 6 points high, like the other screens' rules
     vspace(16);
     section_label("Playlist Order");
     text("Videos play in this order when using 'Play Next Video' mode", 14, DIM_TEXT);

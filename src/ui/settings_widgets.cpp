@@ -77,6 +77,15 @@ bool choice_button(const char* label, ImVec2 min_size, bool selected, bool focus
                   focused);
 }
 
+bool range_slider(const char* id, float& value, float min, float max) {
+    ImGui::SetNextItemWidth(300);
+    // No format: the label above shows the value, and none means no rounding.
+    constexpr ImGuiSliderFlags flags = ImGuiSliderFlags_NoInput | ImGuiSliderFlags_AlwaysClamp;
+    if (!ImGui::SliderFloat(id, &value, min, max, "", flags)) return false;
+    value = std::clamp(value, min, max);
+    return true;
+}
+
 void outline_last_item(float rounding) {
     ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                                         ImGui::GetColorU32(FOCUS), rounding, 0, FOCUS_OUTLINE);

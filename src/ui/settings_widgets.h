@@ -49,6 +49,10 @@ bool button(const char* label, const ButtonLook& look, bool focused);
 // A button of a choice row: blue when it holds the configured value, white
 // label when selected or focused.
 bool choice_button(const char* label, ImVec2 min_size, bool selected, bool focused);
+// A 300-point horizontal slider that never turns into a text field (not by
+// Ctrl+click, not by Tab), so no typed text, a tag's digits included, reaches
+// it. True when it moved this frame; `value` then lies in `min`..`max`.
+bool range_slider(const char* id, float& value, float min, float max);
 // Outlines the last widget in the focus colour.
 void outline_last_item(float rounding);
 

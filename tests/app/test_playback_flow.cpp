@@ -75,6 +75,25 @@ TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
     }
 }
 
+TEST(KeyLogging, NamesOnlyKeysWithALogicalName) {
+    AppFixture fx;
+    fx->key_logging = true;
+    KeyPresses presses;
+    for (const char* name : {"", "Num7", "", "Comma", "Enter"}) {  // "": Ctrl, Shift and the like
+        KeyPress p;
+        p.name = name;
+        p.at = fx.clock;
+        presses.push_back(p);
+    }
+    test::LogCapture log(&logs::core);
+    run_frame_logic(*fx, presses);
+    std::vector<std::string> logged;
+    for (const auto& line : log.lines())
+        if (line.find("Key pressed:") != std::string::npos) logged.push_back(line.substr(0, line.find('\n')));
+    EXPECT_EQ(logged, (std::vector<std::string>{"info Key pressed: Num7", "info Key pressed: Comma",
+                                                "info Key pressed: Enter"}));
+}
+
 TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
     AppFixture fx;
     add_playable(fx, "a.mp4");

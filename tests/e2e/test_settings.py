@@ -19,6 +19,7 @@ ARROW_ENABLED_ODD = (41, 75, 123)  # ... over the fill of odd playlist entries
 ARROW_DISABLED = (31, 51, 83)
 ARROW_DISABLED_ODD = (35, 55, 89)
 STATUS_GREEN = (0, 255, 0)
+SLIDER_GRAB = (61, 133, 224)       # the toolkit's slider handle
 CONTENT_LEFT = 960                 # the tab content starts right of the tab bar
 
 
@@ -301,6 +302,46 @@ class PlaylistByPointer(SettingsCase):
         self.focus_kiosk()
         k.keys("Down", "Return")
         self.wait_config(lambda c: c["playback"]["video_order"] == [], "order reset by Enter")
+
+
+class SlidersStaySliders(SettingsCase):
+    """A Ctrl+click leaves a slider a slider: the click sets the value under the
+    pointer, and a tag typed afterwards goes to the reader and changes no setting."""
+    VIDEOS = ("a.mp4",)
+
+    def grabs(self, img):
+        return blobs(img, [SLIDER_GRAB], (CONTENT_LEFT, 150, 1900, 1000), tol=4, min_pixels=20)
+
+    def ctrl_click_then_tag(self, grab, moved, tag):
+        k = self.kiosk
+        x, y = grab[0] - 40, centre(grab)[1]  # left of the handle, on the track
+        k.xdotool("mousemove", "--sync", str(x), str(y))
+        k.xdotool("keydown", "ctrl")
+        k.xdotool("click", "1")
+        k.xdotool("keyup", "ctrl")
+        self.wait_config(moved, "value under the pointer")
+        saved = k.read("config.json")
+        k.tag(tag)
+        k.wait_for_log(f"RFID Tag detected: {tag}")
+        img = k.wait_for_screen(lambda i: any(abs(centre(g)[1] - y) < 6 for g in self.grabs(i)), what="slider")
+        self.assertEqual(k.read("config.json"), saved)
+        return img
+
+    def test_ctrl_click_on_each_slider(self):
+        k = self.start()
+        grabs = self.grabs(self.open_tab(1))
+        self.assertEqual(len(grabs), 1, "the opacity slider")
+        self.ctrl_click_then_tag(grabs[0], lambda c: c["logo"]["opacity"] < 0.9, "0004567890")
+        self.back_to_tab_bar()
+        grabs = self.grabs(self.enter_highlighted_tab("Right"))
+        self.assertEqual(len(grabs), 2, "fade and cooldown sliders")
+        self.ctrl_click_then_tag(grabs[0], lambda c: c["playback"]["fade_duration_ms"] < 3000, "0004567891")
+        self.ctrl_click_then_tag(grabs[1], lambda c: c["playback_cooldown_ms"] < 2000, "0004567892")
+        c = self.config()
+        self.assertTrue(0.0 <= c["logo"]["opacity"] <= 1.0)
+        self.assertTrue(500 <= c["playback"]["fade_duration_ms"] <= 5000)
+        self.assertTrue(500 <= c["playback_cooldown_ms"] <= 5000)
+        self.assertNotIn("Key pressed", k.log())
 
 
 class ReadOnlyConfig(SettingsCase):

@@ -1,6 +1,7 @@
 """Start-up, quitting, the files written on first start and the idle screen."""
 
 import os
+import re
 import signal
 import subprocess
 import threading
@@ -97,6 +98,33 @@ class StartupPath(unittest.TestCase):
             self.assertNotIn(heavy, libraries)
 
 
+class CommandLine(KioskTestCase):
+    def test_malformed_command_line_prints_error_and_usage_and_exits_2(self):
+        for args in (["--no-such-option"], ["--config"], ["stray"], ["--windowed", "--mapping"]):
+            with self.subTest(args=args):
+                run = subprocess.run([BIN, *args], cwd=self.kiosk.dir, env=self.kiosk.env(), capture_output=True,
+                                     text=True, timeout=60)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, "")
+                self.assertIn("Usage:", run.stderr)
+                self.assertIn("--config", run.stderr)
+                self.assertNotIn("Starting Tessivo", run.stderr)
+                self.assertEqual(sorted(os.listdir(self.kiosk.dir)), [], "no file created")
+
+    def test_help_goes_to_standard_output(self):
+        run = subprocess.run([BIN, "--help"], env=self.kiosk.env(), capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0)
+        self.assertIn("RFID Video Kiosk - plays videos when tagged objects are placed on reader", run.stdout)
+
+    def test_window_class_is_the_application_name(self):
+        k = self.kiosk
+        k.start()
+        wm_class = subprocess.run(["xprop", "-id", k.window_id(), "WM_CLASS"], env=k.env(), capture_output=True,
+                                  text=True, check=True).stdout
+        # Instance name, then class: the class names the application.
+        self.assertRegex(wm_class.strip(), r'^WM_CLASS\(STRING\) = "[^"]*", "Tessivo"$')
+
+
 class BrokenFiles(KioskTestCase):
     def check_fails(self, message):
         code = self.kiosk.run_to_exit()
@@ -160,8 +188,10 @@ class TagInput(KioskTestCase):
         k.focus()
         k.keys("7", "Return")
         k.wait_for_log(r"RFID Tag detected: 0000000007")
-        self.assertIn("Key pressed: Num7", k.log())
-        self.assertIn("Key pressed: Enter", k.log())
+        # Modifiers and Caps Lock log nothing; punctuation goes by its key name.
+        k.keys("Control_L", "Shift_R", "Alt_L", "Super_L", "Caps_Lock", "Caps_Lock", "comma", "slash", "period")
+        k.wait_for_log(r"Key pressed: Period")
+        self.assertEqual(re.findall(r"Key pressed: (.*)", k.log()), ["Num7", "Enter", "Comma", "Slash", "Period"])
 
     def test_stalled_kiosk_still_reads_a_burst(self):
         """Keys that queue up while the kiosk is busy keep the times they were typed at."""

@@ -325,6 +325,16 @@ TEST(VideosTabMouse, ResetButtonOnlyWhileAnOrderIsStored) {
     EXPECT_EQ(h.click("Reset to Alphabetical"), (Actions{Action::ClearVideoOrder{}}));
 }
 
+TEST(VideosTabLayout, TheSeparatorTakesItsSixPoints) {
+    VideosTab h;
+    h.config.playback.video_order = {"a.mp4"};  // shows the reset button on row 1
+    ImGui::GetStyle().ItemSpacing = ImVec2(0, 0);  // as on the admin panel: every gap is explicit
+    const auto browse = h.find("Browse...").at(0);
+    const auto reset = h.find("Reset to Alphabetical").at(0);
+    // 24, the separator, 16, "Playlist Order" (16) and 8, the line below it (14) and 16.
+    EXPECT_FLOAT_EQ(reset.min.y - browse.max.y, 24 + 6 + 16 + 16 + 8 + 14 + 16);
+}
+
 TEST(VideosTabMouse, OneVideoHasBothArrowsDisabledAndNoVideosNoEntries) {
     VideosTab one({"only.mp4"});
     EXPECT_TRUE(one.click("\u25B2").empty());
@@ -401,6 +411,111 @@ TEST(PlaybackTabMouse, SliderDragsReportWholeMillisecondsInRange) {
     };
     check(h.drag("##fade", 0.1f, 0.95f), Action::SetFadeDuration{});
     check(h.drag("##cooldown", 0.1f, 0.95f), Action::SetPlaybackCooldown{});
+}
+
+// ---- the three sliders stay sliders ------------------------------------------------
+
+// Whether a text field has the keyboard: what a slider turns into when it
+// accepts typed input.
+bool text_field_active() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveId != 0 && (g.TempInputId == g.ActiveId || g.InputTextState.ID == g.ActiveId);
+}
+
+// A frame per typed character, then Enter pressed and released, as a reader
+// types a tag. ImGui 1.86 reads keys through its key map, which the harness
+// leaves empty: map Tab and Enter here.
+constexpr int TAB_INDEX = 300, ENTER_INDEX = 301;
+void map_keys() {
+    ImGui::GetIO().KeyMap[ImGuiKey_Tab] = TAB_INDEX;
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER_INDEX;
+}
+Actions press(TabHarness& h, int index) {
+    ImGui::GetIO().KeysDown[index] = true;
+    Actions out = h.frame();
+    ImGui::GetIO().KeysDown[index] = false;
+    const Actions after = h.frame();
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+}
+Actions type_tag(TabHarness& h) {
+    Actions out;
+    for (char c : std::string("0004567890")) {
+        ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+        const Actions one = h.frame();
+        out.insert(out.end(), one.begin(), one.end());
+        EXPECT_FALSE(text_field_active()) << "typing " << c;
+    }
+    const Actions enter = press(h, ENTER_INDEX);
+    out.insert(out.end(), enter.begin(), enter.end());
+    return out;
+}
+
+// Every value the actions carry lies in its slider's range.
+void expect_in_range(const Actions& actions) {
+    for (const auto& a : actions) {
+        if (const auto* o = std::get_if<Action::SetLogoOpacity>(&a)) {
+            EXPECT_GE(o->opacity, 0.0f);
+            EXPECT_LE(o->opacity, 1.0f);
+        } else if (const auto* f = std::get_if<Action::SetFadeDuration>(&a)) {
+            EXPECT_GE(f->ms, 500u);
+            EXPECT_LE(f->ms, 5000u);
+        } else if (const auto* c = std::get_if<Action::SetPlaybackCooldown>(&a)) {
+            EXPECT_GE(c->ms, 500u);
+            EXPECT_LE(c->ms, 5000u);
+        } else {
+            ADD_FAILURE() << "not a slider's action";
+        }
+    }
+}
+
+struct SliderCase {
+    SettingsTab tab;
+    const char* label;
+};
+const SliderCase SLIDERS[] = {
+    {SettingsTab::Logo, "opacity"},
+    {SettingsTab::Playback, "##fade"},
+    {SettingsTab::Playback, "##cooldown"},
+};
+
+TEST(Sliders, CtrlClickLeavesASliderThatTakesNoTypedText) {
+    for (const auto& [tab, label] : SLIDERS) {
+        SCOPED_TRACE(label);
+        TabHarness h;
+        h.tab = tab;
+        map_keys();
+        const auto place = h.find(label).at(0);
+        const ImVec2 at((place.min.x + place.max.x) / 2, (place.min.y + place.max.y) / 2);
+        ImGui::GetIO().KeyCtrl = true;
+        Actions clicked;
+        for (bool down : {false, true, false}) {
+            const Actions one = h.frame({at, down});
+            clicked.insert(clicked.end(), one.begin(), one.end());
+            EXPECT_FALSE(text_field_active());
+        }
+        ImGui::GetIO().KeyCtrl = false;
+        expect_in_range(clicked);  // a click sets the value under the pointer, as without Ctrl
+        EXPECT_EQ(h.find(label).size(), 1u) << "still drawn as the slider";
+        EXPECT_TRUE(type_tag(h).empty());
+        EXPECT_FALSE(text_field_active());
+    }
+}
+
+TEST(Sliders, TabAfterAClickInTheTabFocusesNoTextField) {
+    for (const auto tab : {SettingsTab::Logo, SettingsTab::Playback}) {
+        TabHarness h;
+        h.tab = tab;
+        map_keys();
+        h.find("opacity");  // settles the layout
+        // A click on an empty part of the tab, then Tab, and Tab again.
+        for (bool down : {false, true, false}) h.frame({ImVec2(1500, 900), down});
+        EXPECT_TRUE(press(h, TAB_INDEX).empty());
+        EXPECT_FALSE(text_field_active());
+        EXPECT_TRUE(press(h, TAB_INDEX).empty());
+        EXPECT_FALSE(text_field_active());
+        EXPECT_TRUE(type_tag(h).empty());
+    }
 }
 
 // ---- Advanced tab ------------------------------------------------------------------
