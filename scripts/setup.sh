@@ -6,7 +6,7 @@ PACKAGES=(
   libsdl2-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev libcurl4-openssl-dev libstb-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-jetbrains-mono fonts-dejavu-core fonttools
+  fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
   heaptrack
 )

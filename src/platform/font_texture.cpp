@@ -51,4 +51,17 @@ uint32_t use_one_channel_font_texture() {
     return texture;
 }
 
+uint32_t replace_font_texture(uint32_t previous) {
+    const uint32_t texture = use_one_channel_font_texture();
+    if (!texture) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    if (previous) {
+        const auto name = static_cast<GLuint>(previous);
+        glDeleteTextures(1, &name);
+    }
+    return texture;
+}
+
 }  // namespace tessivo

@@ -14,7 +14,8 @@
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
 #include "player/video_library.h"
-#include "ui/fonts.h"
+#include "platform/system_fonts.h"
+#include "ui/font_refresh.h"
 #include "ui/kiosk_frame.h"
 #include "ui/logo_loader.h"
 #include "version/update_check.h"
@@ -23,6 +24,7 @@ namespace tessivo {
 namespace {
 
 constexpr auto kPlayerLoadDelay = std::chrono::seconds(1);
+constexpr auto kSlowFrame = std::chrono::milliseconds(8);  // half a 60 Hz tick
 
 WindowOptions window_options(bool windowed) {
     WindowOptions o;
@@ -32,8 +34,8 @@ WindowOptions window_options(bool windowed) {
     return o;
 }
 
-Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
-    use_font_atlas(ImGui::GetIO());
+Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& fonts) {
+    use_fonts(ImGui::GetIO(), fonts);
 
     auto config = Config::load(args.config);
     if (!config) return config.error();
@@ -83,20 +85,22 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
 
 Status run_kiosk(const Args& args) {
     // CPU work that needs no window runs while SDL opens it.
-    auto baking = std::async(std::launch::async, bake_font_atlas);
+    auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
     preload_default_logo();
-    std::unique_ptr<ImFontAtlas> atlas;
+    std::unique_ptr<FontRefresh> fonts;
 
     std::unique_ptr<KioskApp> app;
     std::optional<Instant> load_player_at;
-    auto frame = std::make_unique<KioskFrame>();
+    std::unique_ptr<KioskFrame> frame;
     ShellCallbacks callbacks{
         .font_atlas = [&] {
-            atlas = baking.get();
-            return atlas.get();
+            fonts = std::make_unique<FontRefresh>(baking.get(), open_fallback_fonts);
+            frame = std::make_unique<KioskFrame>(fonts.get());
+            return fonts->current().atlas.get();
         },
+        .fonts_replaced = [&] { return fonts->install_ready(ImGui::GetIO()); },
         .create = [&]() -> Status {
-            auto built = build_app(args);
+            auto built = build_app(args, fonts->current());
             if (!built) {
                 logs::core().error("Failed to initialize app: {}", built.error().message);
                 return built.error();
@@ -110,7 +114,12 @@ Status run_kiosk(const Args& args) {
                     start_loading_player_module();
                     load_player_at.reset();
                 }
-                return frame->run(*app, keys, lead);
+                const Instant began = steady_now();
+                const FrameOutcome outcome = frame->run(*app, keys, lead);
+                // Frame logic and layout, not rendering: what a screen's own work costs.
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
+                if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
+                return outcome;
             },
         // Loading the player holds the dynamic loader's lock, which the GL
         // driver also takes while it compiles the first screens' shaders:

@@ -76,6 +76,9 @@ Instant press_time_of(const PendingKeyTime& pending, const SDL_KeyboardEvent& ke
 
 Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
+    // X11 takes the window class from this variable only (not a hint); one set by the user wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.app_name.c_str(), 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("Failed to initialise video");
     SdlVideo video;
 
@@ -151,6 +154,8 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             have_event = SDL_PollEvent(&event) == 1;
         }
 
+        if (callbacks.fonts_replaced && callbacks.fonts_replaced())
+            imgui.font_texture = replace_font_texture(imgui.font_texture);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -162,7 +167,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
 
         ImDrawData* data = ImGui::GetDrawData();
         const uint64_t signature = draw_signature(*data);
-        if (first || outcome.picture_changed || signature != shown_signature) {
+        if (!outcome.hold_picture && (first || outcome.picture_changed || signature != shown_signature)) {
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));

@@ -16,6 +16,7 @@ struct ImFontAtlas;
 namespace tessivo {
 
 struct WindowOptions {
+    std::string app_name = "Tessivo";  // the window class the window system sees
     std::string title = "Tessivo";
     int width = 1920;
     int height = 1080;
@@ -28,6 +29,9 @@ struct ShellCallbacks {
     // The GUI's font atlas, asked for once the window and GL context exist (so
     // it can be baked meanwhile); null: ImGui's own.
     std::function<ImFontAtlas*()> font_atlas;
+    // Between frames: true when it gave the GUI a new font atlas, whose
+    // texture the shell then uploads.
+    std::function<bool()> fonts_replaced;
     // Once, after the GL context and the ImGui context exist.
     std::function<Status()> create;
     // Every frame, between ImGui::NewFrame and ImGui::Render. `present_lead`

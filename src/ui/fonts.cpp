@@ -1,15 +1,17 @@
 #include "ui/fonts.h"
 
-#include <array>
+#include <imgui_internal.h>
+
+#include <algorithm>
 #include <cassert>
 
+#include "common/logging.h"
 #include "ui/embedded_assets.h"
 
 namespace tessivo {
 namespace {
 
-// Static: the atlas keeps pointers to these ranges until it is built. Only
-// what the screens print, so the atlas bakes quickly at start-up.
+// Always baked: what the screens print, so the atlas bakes quickly at start-up.
 constexpr ImWchar MAIN_RANGES[] = {
     0x0020, 0x00FF,  // Basic Latin + Latin-1 (texts, file names)
     0x0100, 0x017F,  // Latin Extended-A (file names)
@@ -22,54 +24,109 @@ constexpr ImWchar MAIN_RANGES[] = {
     0x25CF, 0x25CF,  // ●
     0x2B06, 0x2B06,  // ⬆
     0xFFFD, 0xFFFD,  // replacement character
-    0,
 };
 
 std::array<ImFont*, std::size(FONT_SIZES)> g_fonts{};
 constexpr size_t DEFAULT_INDEX = 3;
 static_assert(FONT_SIZES[DEFAULT_INDEX] == 16);
 
-void add_fonts(ImFontAtlas& atlas) {
-    atlas.Clear();
-    const auto main = assets::main_font();
-    const auto symbols = assets::symbols_font();
+bool always_baked(unsigned c) {
+    for (size_t i = 0; i < std::size(MAIN_RANGES); i += 2)
+        if (c >= MAIN_RANGES[i] && c <= MAIN_RANGES[i + 1]) return true;
+    return false;
+}
+
+// MAIN_RANGES followed by runs of `extra`, zero-terminated, as ImGui takes ranges.
+std::vector<ImWchar> glyph_ranges(const ExtraGlyphs& extra) {
+    std::vector<ImWchar> ranges(std::begin(MAIN_RANGES), std::end(MAIN_RANGES));
+    for (size_t i = 0; i < extra.size();) {
+        size_t end = i;
+        while (end + 1 < extra.size() && extra[end + 1] == extra[end] + 1) ++end;
+        ranges.push_back(extra[i]);
+        ranges.push_back(extra[end]);
+        i = end + 1;
+    }
+    ranges.push_back(0);
+    return ranges;
+}
+
+// Adds one source to every size. The atlas is told it owns the bytes so that
+// it does not copy them for each size (a CJK font is 19 MB); `release_sources`
+// takes them back before the atlas would free them.
+void add_source(ImFontAtlas& atlas, const FontFile& file, const ImWchar* ranges, bool merge,
+                std::array<ImFont*, std::size(FONT_SIZES)>& fonts) {
     // 16 first, so it is also the atlas's first font.
     constexpr size_t order[] = {DEFAULT_INDEX, 0, 1, 2, 4, 5, 6};
     for (size_t i : order) {
-        const float size = FONT_SIZES[i];
         ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;  // the bytes live in the executable
+        cfg.FontData = const_cast<unsigned char*>(file.bytes.data());
+        cfg.FontDataSize = static_cast<int>(file.bytes.size());
+        cfg.FontDataOwnedByAtlas = true;
+        cfg.FontNo = file.face;
+        cfg.SizePixels = FONT_SIZES[i];
+        cfg.GlyphRanges = ranges;
         cfg.OversampleH = 2;
         cfg.OversampleV = 1;
-        ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(main.data()),
-                                               static_cast<int>(main.size()), size, &cfg, MAIN_RANGES);
-        // Glyphs JetBrains Mono lacks; merging keeps the ones it has.
-        ImFontConfig merge = cfg;
-        merge.MergeMode = true;
-        atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(symbols.data()), static_cast<int>(symbols.size()),
-                                   size, &merge, MAIN_RANGES);
-        g_fonts[i] = f;
+        cfg.MergeMode = merge;  // merged sources only add the glyphs the earlier ones lack
+        cfg.DstFont = merge ? fonts[i] : nullptr;
+        ImFont* f = atlas.AddFont(&cfg);
+        if (!merge) fonts[i] = f;
     }
+}
+
+void release_sources(ImFontAtlas& atlas) {
+    for (ImFontConfig& cfg : atlas.ConfigData) {
+        cfg.FontData = nullptr;
+        cfg.FontDataOwnedByAtlas = false;
+    }
+    atlas.ClearInputData();
+}
+
+// Builds `atlas` from the embedded fonts and `fallbacks`; false when a font
+// could not be read.
+bool build(ImFontAtlas& atlas, const ExtraGlyphs& extra, const std::vector<FontFile>& fallbacks,
+           std::array<ImFont*, std::size(FONT_SIZES)>& fonts) {
+    atlas.Clear();
+    const std::vector<ImWchar> ranges = glyph_ranges(extra);  // read by Build() below
+    add_source(atlas, FontFile{assets::main_font(), 0, nullptr}, ranges.data(), false, fonts);
+    // Glyphs JetBrains Mono lacks; merging keeps the ones it has.
+    add_source(atlas, FontFile{assets::symbols_font(), 0, nullptr}, ranges.data(), true, fonts);
+    for (const FontFile& file : fallbacks) add_source(atlas, file, ranges.data(), true, fonts);
+    const bool built = atlas.Build();
+    release_sources(atlas);
+    return built;
+}
+
+std::array<ImFont*, std::size(FONT_SIZES)> bake_into(ImFontAtlas& atlas, const ExtraGlyphs& extra,
+                                                     const FallbackFontOpener& open_fallbacks) {
+    std::array<ImFont*, std::size(FONT_SIZES)> fonts{};
+    std::vector<FontFile> fallbacks;
+    if (!extra.empty() && open_fallbacks) fallbacks = open_fallbacks();
+    if (build(atlas, extra, fallbacks, fonts)) return fonts;
+    logs::ui().warn("Failed to read a fallback font; names may show replacement glyphs");
+    build(atlas, extra, {}, fonts);
+    return fonts;
 }
 
 }  // namespace
 
-std::unique_ptr<ImFontAtlas> bake_font_atlas() {
-    auto atlas = std::make_unique<ImFontAtlas>();
-    add_fonts(*atlas);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-    // The atlas copied the font files once per size (1.5 MB); baked, it no longer needs them.
-    atlas->ClearInputData();
-    return atlas;
+BakedFonts bake_fonts(const ExtraGlyphs& extra, const FallbackFontOpener& fallbacks) {
+    BakedFonts baked;
+    baked.atlas = std::make_unique<ImFontAtlas>();
+    baked.fonts = bake_into(*baked.atlas, extra, fallbacks);
+    baked.extra = extra;
+    return baked;
 }
 
-void use_font_atlas(ImGuiIO& io) { io.FontDefault = g_fonts[DEFAULT_INDEX]; }
+void use_fonts(ImGuiIO& io, const BakedFonts& baked) {
+    io.Fonts = baked.atlas.get();
+    g_fonts = baked.fonts;
+    io.FontDefault = g_fonts[DEFAULT_INDEX];
+}
 
 void install_fonts(ImGuiIO& io) {
-    add_fonts(*io.Fonts);
-    use_font_atlas(io);
+    g_fonts = bake_into(*io.Fonts, {}, {});
+    io.FontDefault = g_fonts[DEFAULT_INDEX];
 }
 
 ImFont* font(float size) {
@@ -77,6 +134,28 @@ ImFont* font(float size) {
         if (FONT_SIZES[i] == size) return g_fonts[i];
     assert(false && "font size not baked");
     return ImGui::GetFont();
+}
+
+bool glyphs_baked(std::string_view text, const ExtraGlyphs& baked_extra, ExtraGlyphs& missing) {
+    bool all = true;
+    const char* s = text.data();
+    const char* end = s + text.size();
+    while (s < end) {
+        if (static_cast<unsigned char>(*s) < 0x80) {  // ASCII: always baked
+            ++s;
+            continue;
+        }
+        unsigned int c = 0;
+        s += ImTextCharFromUtf8(&c, s, end);
+        // Beyond 16 bits ImGui draws the replacement glyph whatever is baked.
+        if (c > IM_UNICODE_CODEPOINT_MAX || always_baked(c)) continue;
+        const auto glyph = static_cast<ImWchar>(c);
+        if (std::binary_search(baked_extra.begin(), baked_extra.end(), glyph)) continue;
+        all = false;
+        const auto at = std::lower_bound(missing.begin(), missing.end(), glyph);
+        if (at == missing.end() || *at != glyph) missing.insert(at, glyph);
+    }
+    return all;
 }
 
 }  // namespace tessivo

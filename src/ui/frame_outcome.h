@@ -10,6 +10,7 @@ struct FrameOutcome {
     bool quit = false;
     bool picture_changed = false;    // e.g. a new video frame was uploaded
     std::optional<Instant> wake_at;  // something is due before the next tick
+    bool hold_picture = false;       // not ready to be seen (glyphs still baking): keep the last picture
 };
 
 }  // namespace tessivo

@@ -5,8 +5,10 @@
 #include "app/apply_action.h"
 #include "app/frame_logic.h"
 #include "ui/admin_screen.h"
+#include "ui/font_refresh.h"
 #include "ui/idle_screen.h"
 #include "ui/placement.h"
+#include "ui/shown_texts.h"
 
 namespace tessivo {
 namespace {
@@ -53,6 +55,12 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         video_panel_.release();
         prepare_logo(app.idle_screen, app.config, now);
         if (const auto* admin = std::get_if<AdminState>(&app.state)) {
+            if (fonts_) {
+                bool baked = true;
+                for_each_shown_text(*admin, app.config, [&](std::string_view text) { baked &= fonts_->need(text); });
+                // Boxes in place of a name's letters would flash until the new atlas is in.
+                outcome.hold_picture = !baked;
+            }
             const ScreenContext ctx{app.config, app.update_outcome, app.hooks};
             actions = draw_admin_screen(*admin, ctx);
         } else {

@@ -10,8 +10,13 @@
 
 namespace tessivo {
 
+class FontRefresh;
+
 class KioskFrame {
 public:
+    // `fonts`, when given, is asked for the characters of the names shown.
+    explicit KioskFrame(FontRefresh* fonts = nullptr) : fonts_(fonts) {}
+
     // Between ImGui::NewFrame and ImGui::Render; `present_lead`: see the window shell.
     FrameOutcome run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead = {});
 
@@ -25,6 +30,7 @@ private:
         bool operator==(const ViewOptionsFor&) const = default;
     };
 
+    FontRefresh* fonts_;
     VideoPanel video_panel_;
     std::optional<ViewOptionsFor> view_options_for_;
 };

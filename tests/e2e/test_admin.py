@@ -2,7 +2,10 @@
 on Manage, the Settings tab bar, and the chord with admin access off."""
 
 import json
+import os
 import time
+
+import numpy as np
 
 from kiosk import KioskTestCase, close, make_clip, region_has, wait_until
 
@@ -184,3 +187,33 @@ class AdminMode(KioskTestCase):
         self.assertEqual(k.wait_exit(), 0)
         self.assertIn("ESC pressed in idle mode, quitting...", k.log())
         self.assertNotIn("Entering assignment mode", k.log())
+
+
+class NamesInAnyScript(KioskTestCase):
+    # Sorted as the list shows them: ASCII, Cyrillic, then CJK.
+    NAMES = ("a.mp4", "\u041c\u0438\u0440.mp4", "\u041c\u043e\u0440.mp4",
+             "\u5c55\u793a.mp4", "\u5c55\u89a7.mp4")
+
+    def test_names_that_differ_in_one_letter_look_different(self):
+        k = self.kiosk
+        for name in self.NAMES:
+            k.write(f"videos/{name}", "")
+        k.write("config.json", config_text())
+        k.start()
+        k.focus()
+        k.keys("ctrl+shift+a")
+        shot = k.wait_for_screen(lambda img: region_has(img, HEADING_BOX, ASSIGN_HEADING, 40), what="Assign screen")
+        top = selected_row_top(shot, ASSIGN_ROW_FILL)
+        self.assertIsNotNone(top, "selected row")
+        if os.environ.get("TESSIVO_E2E_KEEP_SHOTS"):
+            shot.save("/tmp/tessivo-names.png")
+        pixels = np.asarray(shot, dtype=np.int16)
+
+        def row(i):  # rows 1 to 4 are unselected: the same background, 30 points apart
+            return pixels[top + 30 * i:top + 30 * (i + 1), :]
+
+        for first, second in ((1, 2), (3, 4)):
+            lit = (row(first) > 150).all(axis=2).sum()
+            self.assertGreater(lit, 50, f"row {first} shows its name")
+            differing = (np.abs(row(first) - row(second)) > 40).any(axis=2).sum()
+            self.assertGreater(differing, 10, f"{self.NAMES[first]} and {self.NAMES[second]} look the same")
