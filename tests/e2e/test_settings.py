@@ -306,14 +306,22 @@ class PlaylistByPointer(SettingsCase):
 
 class SlidersStaySliders(SettingsCase):
     """A Ctrl+click leaves a slider a slider: the click sets the value under the
-    pointer, and a tag typed afterwards goes to the reader and changes no setting."""
+    pointer, and a tag typed afterwards is assigned and changes no setting."""
     VIDEOS = ("a.mp4",)
 
     def grabs(self, img):
         return blobs(img, [SLIDER_GRAB], (CONTENT_LEFT, 150, 1900, 1000), tol=4, min_pixels=20)
 
-    def ctrl_click_then_tag(self, grab, moved, tag):
+    def ctrl_click_then_tag(self, focus_keys, nth, moved, tag):
+        """Focus the slider's row (Enter does nothing there), Ctrl+click left of
+        its handle, then scan a tag."""
         k = self.kiosk
+        before = self.grabs(k.screenshot())
+        k.keys(*focus_keys)
+        # The focused row's frame moves the slider by its 2-point margin.
+        grabs = k.wait_for_screen(lambda i: len(self.grabs(i)) == len(before) and self.grabs(i) != before,
+                                  what="slider row focused")
+        grab = self.grabs(grabs)[nth]
         x, y = grab[0] - 40, centre(grab)[1]  # left of the handle, on the track
         k.xdotool("mousemove", "--sync", str(x), str(y))
         k.xdotool("keydown", "ctrl")
@@ -322,26 +330,23 @@ class SlidersStaySliders(SettingsCase):
         self.wait_config(moved, "value under the pointer")
         saved = k.read("config.json")
         k.tag(tag)
-        k.wait_for_log(f"RFID Tag detected: {tag}")
-        img = k.wait_for_screen(lambda i: any(abs(centre(g)[1] - y) < 6 for g in self.grabs(i)), what="slider")
+        k.wait_for_log(f"Mapping tag {tag} to a.mp4")
+        k.wait_for_screen(lambda i: any(abs(centre(g)[1] - y) < 6 for g in self.grabs(i)), what="still a slider")
         self.assertEqual(k.read("config.json"), saved)
-        return img
 
     def test_ctrl_click_on_each_slider(self):
         k = self.start()
-        grabs = self.grabs(self.open_tab(1))
-        self.assertEqual(len(grabs), 1, "the opacity slider")
-        self.ctrl_click_then_tag(grabs[0], lambda c: c["logo"]["opacity"] < 0.9, "0004567890")
+        self.assertEqual(len(self.grabs(self.open_tab(1))), 1, "the opacity slider")
+        self.ctrl_click_then_tag(["Down", "Down"], 0, lambda c: c["logo"]["opacity"] < 0.9, "0004567890")
         self.back_to_tab_bar()
-        grabs = self.grabs(self.enter_highlighted_tab("Right"))
-        self.assertEqual(len(grabs), 2, "fade and cooldown sliders")
-        self.ctrl_click_then_tag(grabs[0], lambda c: c["playback"]["fade_duration_ms"] < 3000, "0004567891")
-        self.ctrl_click_then_tag(grabs[1], lambda c: c["playback_cooldown_ms"] < 2000, "0004567892")
+        self.assertEqual(len(self.grabs(self.enter_highlighted_tab("Right"))), 2, "fade and cooldown sliders")
+        self.ctrl_click_then_tag(["Down", "Down"], 0, lambda c: c["playback"]["fade_duration_ms"] < 3000,
+                                 "0004567891")
+        self.ctrl_click_then_tag(["Down"], 1, lambda c: c["playback_cooldown_ms"] < 2000, "0004567892")
         c = self.config()
         self.assertTrue(0.0 <= c["logo"]["opacity"] <= 1.0)
         self.assertTrue(500 <= c["playback"]["fade_duration_ms"] <= 5000)
         self.assertTrue(500 <= c["playback_cooldown_ms"] <= 5000)
-        self.assertNotIn("Key pressed", k.log())
 
 
 class ReadOnlyConfig(SettingsCase):
