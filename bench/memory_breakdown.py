@@ -65,7 +65,7 @@ def main():
     os.environ["TESSIVO_BIN"] = str(Path(args.bin).resolve())
     from kiosk import Xvfb  # noqa: E402
 
-    pb.make_clips()
+    pb.make_clips({args.clip})
     clip = pb.WORK / args.clip
     xvfb = Xvfb().start()
     try:

@@ -56,17 +56,17 @@ TAG = "0000000001"
 CENTRE = (960, 540)
 
 
-def make_clips():
+def make_clips(names):
     WORK.mkdir(exist_ok=True)
     for name, (inputs, rate) in CLIPS.items():
-        if not (WORK / name).exists():
+        if name in names and not (WORK / name).exists():
             subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *ENCODE, "-b:v", rate,
                             str(WORK / name)], check=True)
     # The first 2 s of the 1080p30 and 2160p30 clips (stream copy, same encoding)
     # for the latency runs, so each run ends quickly.
     for name in ("1080p30.mp4", "2160p30.mp4"):
         short = WORK / f"short-{name}"
-        if not short.exists():
+        if name in names and not short.exists():
             subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", str(WORK / name), "-t", "2",
                             "-c", "copy", str(short)], check=True)
 
@@ -154,20 +154,27 @@ def type_tag(k):
 BLACK = (0, 0, 0)
 
 
-def wait_change(screen, t0, before, timeout=10.0):
+def wait_change(screen, t0, before, timeout=10.0, blacks=None):
     """Polls the centre pixel; returns, in seconds after t0, its first change from
     `before` and its first picture: a colour that is neither `before` nor black
-    (the kiosk clears to black before its first picture; a new window may too)."""
+    (a new window may clear to black first). Appends to `blacks` whether black
+    was seen before the picture."""
     changed = None
+    black = False
     while time.monotonic() - t0 < timeout:
         p = screen.pixel()
         now = time.monotonic()
         if changed is None and not close(p, before, 3):
             changed = now - t0
+        black = black or close(p, BLACK, 3)
         if not close(p, before, 3) and not close(p, BLACK, 3):
-            return changed, now - t0
+            break
         time.sleep(0.001)
-    return changed, None
+    else:
+        now = None
+    if blacks is not None:
+        blacks.append(black)
+    return changed, (now - t0 if now is not None else None)
 
 
 def wait_for_colour(screen, colour, timeout=10.0):
@@ -189,14 +196,14 @@ def bench_latency(args, disp, screen, ff_disp, ff_screen, runs):
             k = start_kiosk(args.bin, disp, workdir)
             time.sleep(4)  # start-up notice fades out
             idle = screen.pixel()
-            kiosk_change, kiosk_picture, ff_change, ff_picture = [], [], [], []
+            kiosk_change, kiosk_picture, ff_change, ff_picture, kiosk_black = [], [], [], [], []
             try:
                 for i in range(runs):
                     wait_for_colour(screen, idle)
                     k.focus()
                     stops = k.count("Stopping video playback")
                     t0 = type_tag(k)
-                    change, picture = wait_change(screen, t0, idle)
+                    change, picture = wait_change(screen, t0, idle, blacks=kiosk_black)
                     kiosk_change.append(change)
                     kiosk_picture.append(picture)
                     k.wait_for_log("Stopping video playback", count=stops + 1)
@@ -215,6 +222,7 @@ def bench_latency(args, disp, screen, ff_disp, ff_screen, runs):
                 k.cleanup()
         print(f"  {name}: kiosk  Enter -> first changed pixel {ms(kiosk_change)}")
         print(f"  {name}: kiosk  Enter -> first picture       {ms(kiosk_picture)}")
+        print(f"  {name}: kiosk  black between idle screen and picture in {sum(kiosk_black)} of {runs} runs")
         print(f"  {name}: ffplay process start -> first changed pixel {ms(ff_change)}")
         print(f"  {name}: ffplay process start -> first picture       {ms(ff_picture)}")
 
@@ -440,8 +448,18 @@ def main():
     os.environ["TESSIVO_BIN"] = str(Path(args.bin).resolve())
     from kiosk import Xvfb  # noqa: E402
 
-    make_clips()
     parts = args.only.split(",")
+    # Only the clips the chosen parts play.
+    needed = set()
+    if "latency" in parts:
+        needed |= {"1080p30.mp4", "2160p30.mp4"}
+    if "cpu" in parts:
+        needed |= set(args.clips.split(","))
+    if "sync" in parts:
+        needed.add("flashbeep.mp4")
+    if "memory" in parts:
+        needed.add("1080p30.mp4")
+    make_clips(needed)
     print(f"{time.strftime('%Y-%m-%d %H:%M')} on {os.cpu_count()} cores; kiosk {args.bin}")
     xvfb = Xvfb().start()
     try:

@@ -48,7 +48,6 @@ public:
         mixer_ = std::move(mixer);
     }
     void resume() override {}
-    void pause() override {}
     double buffered_seconds() const override { return 1024.0 / 44100.0; }
     bool lost() const override { return false; }
     bool reopen() override { return true; }
@@ -79,12 +78,21 @@ long rss_kib() {
     return -1;
 }
 
+// Starts `file` and waits until its first picture is ready.
+tessivo::Status play_now(tessivo::VideoPlayer& player, const char* file) {
+    if (auto status = player.play(file); !status.ok()) return status;
+    for (;;) {
+        if (auto outcome = player.take_open_outcome()) return *outcome;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 int play_stop_cycles(const char* file, long cycles) {
     tessivo::VideoPlayer player(nullptr, tessivo::open_player_view);
     const long before = rss_kib();
     long after_first = 0;
     for (long i = 0; i < cycles; ++i) {
-        if (auto status = player.play(file); !status.ok()) {
+        if (auto status = play_now(player, file); !status.ok()) {
             std::fprintf(stderr, "%s\n", status.error().detailed().c_str());
             return 1;
         }
@@ -123,7 +131,7 @@ int main(int argc, char** argv) {
 
     const double cpu_before = cpu_seconds();
     const auto wall_before = std::chrono::steady_clock::now();
-    if (auto status = player.play(argv[1]); !status.ok()) {
+    if (auto status = play_now(player, argv[1]); !status.ok()) {
         std::fprintf(stderr, "%s\n", status.error().detailed().c_str());
         return 1;
     }
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
     long shown = 0;
     uint64_t first_serial = 0, last_serial = 0;
     auto next_tick = std::chrono::steady_clock::now();
-    while (view.state() == tessivo::ViewState::Playing) {
+    while (!view.take_end()) {
         if (auto frame = view.take_due_frame(std::chrono::steady_clock::now())) {
             if (shown == 0) first_serial = frame->serial;
             last_serial = frame->serial;

@@ -22,12 +22,20 @@ struct PlayingState {
     std::optional<Fade> fade;
 };
 
+// A video is being opened off the UI thread; the screen shown before it stays
+// until its first picture is ready. Tags are ignored as while playing.
+struct OpeningState {
+    std::string video_path;
+    std::string tag;  // empty when play-next started the video
+};
+
 struct IdleState {};
 
-using AppState = std::variant<IdleState, PlayingState, AdminState>;
+using AppState = std::variant<IdleState, PlayingState, AdminState, OpeningState>;
 
 inline bool is_idle(const AppState& s) { return std::holds_alternative<IdleState>(s); }
 inline bool is_playing(const AppState& s) { return std::holds_alternative<PlayingState>(s); }
 inline bool is_admin(const AppState& s) { return std::holds_alternative<AdminState>(s); }
+inline bool is_opening(const AppState& s) { return std::holds_alternative<OpeningState>(s); }
 
 }  // namespace tessivo

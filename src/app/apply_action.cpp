@@ -43,9 +43,10 @@ void on_tag_scanned(KioskApp& app, const std::string& tag) {
                            logs::core().error("Failed to play video: {}", played.error().message);
                            return;
                        }
-                       app.state = PlayingState{path, tag, app.now(), std::nullopt};
+                       app.state = OpeningState{path, tag};  // Playing once its first picture is ready
                    },
                    [&](PlayingState&) { logs::core().info("Tag scan ignored (video playing)"); },
+                   [&](OpeningState&) { logs::core().info("Tag scan ignored (video playing)"); },
                    [&](AdminState& admin) {
                        if (admin.selected_video >= admin.videos.size()) return;
                        const std::string& video = admin.videos[admin.selected_video];

@@ -15,11 +15,27 @@ void return_to_idle(KioskApp& app, bool show_logo) {
     app.player.stop();
 }
 
-bool ended(const KioskApp& app) {
-    const PlayerView* view = app.player.view();
+// Takes the view's end, so that a looping view plays on (also under a fade)
+// and each end counts once.
+bool take_video_end(KioskApp& app) {
+    PlayerView* view = app.player.view();
     if (!view) return true;
-    const ViewState s = view->state();
-    return s == ViewState::Stopped || s == ViewState::EndOfStream;
+    return view->take_end() || view->state() == ViewState::Stopped;
+}
+
+// The outcome of the open a tag or play-next started.
+void finish_opening(KioskApp& app, const OpeningState& opening) {
+    auto outcome = app.player.take_open_outcome();
+    if (!outcome && app.player.opening()) return;
+    if (outcome && *outcome) {
+        app.state = PlayingState{opening.video_path, opening.tag, app.now(), std::nullopt};
+        return;
+    }
+    if (outcome) logs::core().error("Failed to play video: {}", outcome->error().message);
+    // A tag's video leaves the idle screen as it was; play-next returns to the logo.
+    if (opening.tag.empty()) return return_to_idle(app, true);
+    app.state = IdleState{};
+    app.player.stop();
 }
 
 void play_next(KioskApp& app, const std::string& current_path) {
@@ -45,15 +61,17 @@ void play_next(KioskApp& app, const std::string& current_path) {
         logs::core().error("Failed to play video: {}", played.error().message);
         return return_to_idle(app, true);
     }
-    app.state = PlayingState{path, "", app.now(), std::nullopt};
+    app.state = OpeningState{path, ""};
 }
 
 }  // namespace
 
 void end_of_video_step(KioskApp& app) {
+    if (const auto* opening = std::get_if<OpeningState>(&app.state)) return finish_opening(app, *opening);
     auto* playing = std::get_if<PlayingState>(&app.state);
     if (!playing) return;
 
+    const bool ended = take_video_end(app);
     if (playing->fade) {
         const Fade fade = *playing->fade;
         const auto elapsed_ms =
@@ -63,7 +81,7 @@ void end_of_video_step(KioskApp& app) {
         if (progress >= 1.0f) return_to_idle(app, !fade.to_black);
         return;
     }
-    if (!ended(app)) return;
+    if (!ended) return;
 
     switch (app.config.playback.end_behavior) {
         case EndBehavior::FadeToLogo:

@@ -6,7 +6,8 @@
 
 namespace tessivo {
 
-// End of video in Playing: fade timing, end behaviour, play-next.
+// The outcome of an open (Opening to Playing or Idle), then, in Playing, the
+// end of video: fade timing, end behaviour, play-next.
 void end_of_video_step(KioskApp& app);
 
 // Returns true when the frame asks to quit (Ctrl+Q, or Escape while idle).

@@ -4,7 +4,7 @@
 
 namespace tessivo {
 
-float seconds_between(Instant from, Instant to) {
+float elapsed_seconds(Instant from, Instant to) {
     const auto d = saturating_elapsed(from, to);
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs);
@@ -24,7 +24,7 @@ void IdleScreenState::set_video_count(uint32_t count, Instant now) {
 }
 
 void IdleScreenState::expire_notice(Instant now) {
-    if (notice_time && seconds_between(*notice_time, now) > NOTICE_SECONDS) {
+    if (notice_time && elapsed_seconds(*notice_time, now) > NOTICE_SECONDS) {
         notice_text.reset();
         notice_time.reset();
     }

@@ -44,6 +44,7 @@ struct IdleScreenState {
 
 // Notice band fade: 1 until 1.8 s, then linearly to 0 at 3.0 s.
 float notice_fade(float seconds);
-float seconds_between(Instant from, Instant to);
+// Seconds from `from` to `to` as a float; a clock that went backwards counts as zero.
+float elapsed_seconds(Instant from, Instant to);
 
 }  // namespace tessivo

@@ -55,9 +55,6 @@ public:
     void resume() override {
         if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     }
-    void pause() override {
-        if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
-    }
 
     // SDL does not report the hardware's queue; one more buffer is a fair estimate.
     double buffered_seconds() const override { return held_seconds_; }

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <thread>
 
-#include "common/logging.h"
 
 extern char** environ;
 
@@ -92,13 +91,6 @@ Status open_url(const std::string& url) {
             return {};
         }
         std::this_thread::sleep_for(10ms);
-    }
-}
-
-void open_update_url(const std::string& url) {
-    logs::ui().info("Opening update URL: {}", url);
-    if (const Status opened = open_url(url); !opened) {
-        logs::ui().error("Failed to open update URL: {}", opened.error().message);
     }
 }
 

@@ -11,8 +11,4 @@ namespace tessivo {
 // The URL is passed as one argument, never through a shell.
 Status open_url(const std::string& url);
 
-// What a click on the update notice does: logs "Opening update URL: {}" and,
-// when that fails, "Failed to open update URL: {}" on "tessivo::ui".
-void open_update_url(const std::string& url);
-
 }  // namespace tessivo

@@ -56,10 +56,4 @@ bool AudioRing::drained() const {
     return read_.load(std::memory_order_acquire) == write_.load(std::memory_order_acquire);
 }
 
-void AudioRing::reset() {
-    read_.store(0);
-    write_.store(0);
-    read_offset_ = 0;
-}
-
 }  // namespace tessivo

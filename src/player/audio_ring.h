@@ -41,8 +41,6 @@ public:
 
     // Every published block has been consumed.
     bool drained() const;
-    // Consumer must not run concurrently (device lock held or callback gone).
-    void reset();
 
 private:
     std::vector<AudioBlock> blocks_;

@@ -21,7 +21,6 @@ public:
     // Swaps the mixer while holding the device lock; an empty one plays silence.
     virtual void set_mixer(Mixer mixer) = 0;
     virtual void resume() = 0;
-    virtual void pause() = 0;
     // Seconds of audio the device holds beyond what the last callback was given.
     virtual double buffered_seconds() const = 0;
     // The device went away (display switched off, sink removed).

@@ -62,18 +62,15 @@ DueFrames FrameQueue::take_due(uint64_t generation, double clock) {
     return due;
 }
 
-std::optional<double> FrameQueue::next_pts(uint64_t generation) {
+std::optional<double> FrameQueue::next_pts(uint64_t generation) const {
     std::lock_guard lock(state_->mutex);
-    drop_stale(generation);
-    if (state_->frames.empty()) return std::nullopt;
-    return state_->frames.front()->pts;
+    const auto& frames = state_->frames;
+    const auto it = std::find_if(frames.begin(), frames.end(), [&](const FramePtr& f) { return f->generation == generation; });
+    if (it == frames.end()) return std::nullopt;
+    return (*it)->pts;
 }
 
-bool FrameQueue::empty_of(uint64_t generation) {
-    std::lock_guard lock(state_->mutex);
-    drop_stale(generation);
-    return state_->frames.empty();
-}
+bool FrameQueue::empty_of(uint64_t generation) const { return !next_pts(generation); }
 
 bool FrameQueue::full() const {
     std::lock_guard lock(state_->mutex);
@@ -108,13 +105,6 @@ void FrameQueue::abort() {
         state_->aborted = true;
     }
     state_->room.notify_all();
-}
-
-void FrameQueue::restart() {
-    std::lock_guard lock(state_->mutex);
-    state_->frames.clear();
-    state_->handed_out = 0;
-    state_->aborted = false;
 }
 
 }  // namespace tessivo

@@ -36,9 +36,10 @@ public:
     bool wait_for_room();
     // UI side: every frame of `generation` with pts <= `clock`, newest kept.
     DueFrames take_due(uint64_t generation, double clock);
-    // Pts of the next frame of `generation` waiting to be shown.
-    std::optional<double> next_pts(uint64_t generation);
-    bool empty_of(uint64_t generation);
+    // Pts of the next frame of `generation` waiting to be shown (older ones
+    // are skipped here and dropped by take_due).
+    std::optional<double> next_pts(uint64_t generation) const;
+    bool empty_of(uint64_t generation) const;
     // No room left: the decoder is as far ahead as it may be.
     bool full() const;
     // Lets the decoder run further ahead from now on; never shrinks.
@@ -48,7 +49,6 @@ public:
     // Both drop every waiting picture, and the one handed out gives its place up.
     void clear();
     void abort();
-    void restart();
 
 private:
     // Shared with the handed-out picture, which may outlive the queue.

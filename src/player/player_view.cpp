@@ -52,9 +52,13 @@ PlayerViewImpl::PlayerViewImpl(std::string path, PlayerOptions options)
     : path_(std::move(path)), options_(options) {}
 
 PlayerViewImpl::~PlayerViewImpl() {
+    playing_.store(false);
     join_workers();
     if (sink_) sink_->set_mixer({});  // the callback no longer sees this view after this
     av_channel_layout_uninit(&resampler_layout_);
+    if (frames_shown_ > 0 || frames_dropped_ > 0) {
+        logs::player().debug("Playback statistics: {} frames shown, {} dropped", frames_shown_, frames_dropped_);
+    }
 }
 
 Status PlayerViewImpl::open() {
@@ -137,21 +141,14 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     return {};
 }
 
+// Once per view: a view is not started again after stop().
 void PlayerViewImpl::start() {
     if (running_) return;
     const auto now = steady_now();
     const uint64_t generation = generation_.load();
-    abort_.store(false);
-    input_->clear_abort();
-    seek_failed_.store(false);
-    video_packets_.restart(generation);
-    audio_packets_.restart(generation);
-    frames_.restart();
+    video_packets_.flush(generation);
+    audio_packets_.flush(generation);
     subtitles_.clear(generation);
-    end_latched_ = false;
-    end_seen_ = false;
-    shown_this_generation_ = false;
-    external_clock_ = {};
     last_callback_ns_.store(steady_nanos(now));
     mark_progress();
     state_ = ViewState::Playing;
@@ -180,24 +177,7 @@ void PlayerViewImpl::join_workers() {
 
 void PlayerViewImpl::stop() {
     playing_.store(false);
-    const bool was_running = running_;
-    join_workers();
     state_ = ViewState::Stopped;
-    end_latched_ = false;
-    end_seen_ = false;
-    if (!was_running) return;
-    logs::player().debug("Playback statistics: {} frames shown, {} dropped", frames_shown_, frames_dropped_);
-    frames_shown_ = 0;
-    frames_dropped_ = 0;
-    // Rewind, so a later start() plays from the beginning with clean decoders.
-    generation_.fetch_add(1);
-    input_->clear_abort();
-    seek_to_start();
-    for (auto* codec : {video_codec_.get(), audio_codec_.get(), subtitle_codec_.get()}) {
-        if (codec) avcodec_flush_buffers(codec);
-    }
-    if (resampler_) swr_init(resampler_.get());
-    frames_.clear();
 }
 
 void PlayerViewImpl::mark_progress() { last_progress_ns_.store(steady_nanos(steady_now())); }
@@ -207,23 +187,34 @@ bool PlayerViewImpl::output_alive(Instant now) const {
     return silent_for <= kAudioOutputTimeout;
 }
 
+std::optional<double> PlayerViewImpl::audio_position(Instant now) const {
+    if (!ring_) return std::nullopt;
+    const MediaClock audio = audio_clock_.get();
+    if (!clock_fresh(audio, now, kAudioClockMaxAge)) return std::nullopt;
+    return clock_at(audio, generation_.load(), now);
+}
+
+std::optional<double> PlayerViewImpl::position(Instant now) const {
+    if (auto audio = audio_position(now)) return audio;
+    return clock_at(external_clock_, generation_.load(), now);
+}
+
 std::optional<double> PlayerViewImpl::master_clock(Instant now) {
-    const uint64_t generation = generation_.load();
-    if (ring_) {
-        const MediaClock audio = audio_clock_.get();
-        if (clock_fresh(audio, now, kAudioClockMaxAge)) {
-            if (auto position = clock_at(audio, generation, now)) {
-                // Keep the wall clock in step so a stalled device hands over smoothly.
-                set_clock_at(external_clock_, *position, generation, now);
-                return position;
-            }
-        }
+    if (auto audio = audio_position(now)) {
+        // Keep the wall clock in step so a stalled device hands over smoothly.
+        set_clock_at(external_clock_, *audio, generation_.load(), now);
+        return audio;
     }
-    return clock_at(external_clock_, generation, now);
+    return clock_at(external_clock_, generation_.load(), now);
+}
+
+bool PlayerViewImpl::stalled(Instant now) const {
+    const double idle = static_cast<double>(steady_nanos(now) - last_progress_ns_.load()) / 1e9;
+    return idle > options_.stall_timeout_seconds;
 }
 
 void PlayerViewImpl::update_end(Instant now) {
-    if (state_ != ViewState::Playing || end_latched_) return;
+    if (state_ != ViewState::Playing) return;
     const uint64_t generation = generation_.load();
     bool ended = seek_failed_.load();
     if (!ended) {
@@ -236,20 +227,15 @@ void PlayerViewImpl::update_end(Instant now) {
             !ring_ || (audio_drained_.load() == generation && (ring_->drained() || !output_alive(now)));
         ended = video_done && audio_done;
     }
-    if (!ended) {
-        const double idle = static_cast<double>(steady_nanos(now) - last_progress_ns_.load()) / 1e9;
-        ended = idle > options_.stall_timeout_seconds && frames_.empty_of(generation);
-    }
-    if (ended) {
-        end_latched_ = true;
-        state_ = ViewState::EndOfStream;
-    }
+    if (!ended) ended = stalled(now) && frames_.empty_of(generation);
+    if (ended) state_ = ViewState::EndOfStream;  // latched until take_end()
 }
 
-ViewState PlayerViewImpl::state() {
-    update_end(steady_now());
-    if (end_latched_) end_seen_ = true;
-    return state_;
+bool PlayerViewImpl::first_picture_ready() const {
+    const uint64_t generation = generation_.load();
+    if (state_ != ViewState::Playing || frames_.next_pts(generation)) return true;
+    // Nothing will be shown: let the kiosk switch and then notice the end.
+    return video_drained_.load() == generation || seek_failed_.load() || stalled(steady_now());
 }
 
 std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
@@ -298,45 +284,44 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
     return std::move(due.newest);
 }
 
-std::optional<Instant> PlayerViewImpl::next_frame_due(Instant now) {
-    update_end(now);
-    if (state_ == ViewState::EndOfStream) return now;  // the kiosk should see the end at once
+std::optional<Instant> PlayerViewImpl::next_frame_due(Instant now) const {
+    if (state_ == ViewState::EndOfStream) return now;  // the kiosk should take the end at once
     if (state_ != ViewState::Playing) return std::nullopt;
     const auto next = frames_.next_pts(generation_.load());
     if (!next) return now + kPollWhileEmpty;
-    const auto position = master_clock(now);
-    if (!position) {  // the clock starts at the next take, or once the decoder is ahead
+    const auto at = position(now);
+    if (!at) {  // the clock starts at the next take, or once the decoder is ahead
         return !shown_this_generation_ || clock_may_start(generation_.load(), now) ? now : now + kPollWhileEmpty;
     }
-    return due_at(*next, *position, now);
+    return due_at(*next, *at, now);
 }
 
-bool PlayerViewImpl::clock_may_start(uint64_t generation, Instant now) {
+bool PlayerViewImpl::clock_may_start(uint64_t generation, Instant now) const {
     const double waited = std::chrono::duration<double>(now - first_shown_at_).count();
     return frames_.full() || video_drained_.load() == generation || waited >= kClockStartWait;
 }
 
-std::string PlayerViewImpl::subtitle_text(Instant now) {
+std::string PlayerViewImpl::subtitle_text(Instant now) const {
     if (!subtitle_codec_ || state_ == ViewState::Stopped) return {};
-    const auto position = master_clock(now);
-    if (!position) return {};
-    return subtitles_.text_at(*position, generation_.load());
+    const auto at = position(now);
+    if (!at) return {};
+    return subtitles_.text_at(*at, generation_.load());
 }
 
-void PlayerViewImpl::per_frame_processing() {
-    if (state_ != ViewState::EndOfStream || !end_seen_) return;
+bool PlayerViewImpl::take_end() {
+    update_end(steady_now());
+    if (state_ != ViewState::EndOfStream) return false;
     const bool can_loop = options_.looping && !seek_failed_.load() && input_->seekable() &&
                           produced_generation_.load() == generation_.load();
     if (can_loop) {
         rewind();
-        return;
+    } else {
+        // Nothing more will come (no loop, no pictures this pass, or no way
+        // back): stay ended instead of spinning.
+        state_ = ViewState::Stopped;
+        playing_.store(false);
     }
-    // Nothing more will come (no loop, no pictures this pass, or no way back):
-    // stay ended instead of spinning.
-    state_ = ViewState::Stopped;
-    playing_.store(false);
-    end_latched_ = false;
-    end_seen_ = false;
+    return true;
 }
 
 void PlayerViewImpl::rewind() {
@@ -352,8 +337,6 @@ void PlayerViewImpl::rewind() {
     }
     demux_wake_.notify_all();
     mark_progress();
-    end_latched_ = false;
-    end_seen_ = false;
     state_ = ViewState::Playing;
 }
 
@@ -369,12 +352,13 @@ public:
     void start() override { impl_->start(); }
     void stop() override { impl_->stop(); }
     ViewState state() const override { return impl_->state(); }
+    bool first_picture_ready() const override { return impl_->first_picture_ready(); }
     float width() const override { return impl_->width(); }
     float height() const override { return impl_->height(); }
-    std::shared_ptr<const VideoFrame> take_due_frame(Instant now) override { return impl_->take_due_frame(now); }
     std::optional<Instant> next_frame_due(Instant now) const override { return impl_->next_frame_due(now); }
     std::string subtitle_text(Instant now) const override { return impl_->subtitle_text(now); }
-    void per_frame_processing() override { impl_->per_frame_processing(); }
+    std::shared_ptr<const VideoFrame> take_due_frame(Instant now) override { return impl_->take_due_frame(now); }
+    bool take_end() override { return impl_->take_end(); }
 
 private:
     std::unique_ptr<PlayerViewImpl> impl_;

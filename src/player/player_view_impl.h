@@ -52,23 +52,28 @@ public:
     Status attach_audio(AudioSink& sink);
     void start();
     void stop();
-    ViewState state();
+    ViewState state() const { return state_; }
+    bool first_picture_ready() const;
     float width() const { return static_cast<float>(display_width_); }
     float height() const { return static_cast<float>(display_height_); }
+    std::optional<Instant> next_frame_due(Instant now) const;
+    std::string subtitle_text(Instant now) const;
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
-    std::optional<Instant> next_frame_due(Instant now);
-    std::string subtitle_text(Instant now);
-    void per_frame_processing();
+    bool take_end();
 
 private:
     // UI thread.
     void update_end(Instant now);
+    std::optional<double> audio_position(Instant now) const;
+    std::optional<double> position(Instant now) const;
+    // The position, keeping the wall clock in step with the sound.
     std::optional<double> master_clock(Instant now);
     void rewind();
     void join_workers();
     void mark_progress();
+    bool stalled(Instant now) const;
     // Whether the clock of a pass whose first picture is on screen may start.
-    bool clock_may_start(uint64_t generation, Instant now);
+    bool clock_may_start(uint64_t generation, Instant now) const;
     bool output_alive(Instant now) const;
 
     // Worker threads.
@@ -143,16 +148,14 @@ private:
     std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
 
     // --- UI thread only. ---
-    ViewState state_ = ViewState::Stopped;
-    bool end_latched_ = false;
-    bool end_seen_ = false;  // state() has returned the latched end
+    ViewState state_ = ViewState::Stopped;  // EndOfStream: an end waits for take_end()
     bool running_ = false;
     MediaClock external_clock_;
     double last_shown_end_ = 0.0;  // pts at which the last shown frame expires
     bool shown_this_generation_ = false;
     double first_shown_pts_ = 0.0;  // the pass's first picture, shown before its clock starts
     Instant first_shown_at_{};
-    uint64_t frames_shown_ = 0;    // since start(), for the statistics logged at stop
+    uint64_t frames_shown_ = 0;    // for the statistics logged when the view goes
     uint64_t frames_dropped_ = 0;  // due frames skipped as late in favour of a newer one
 
     // --- Threads last: they start after, and are joined before, everything above. ---

@@ -75,13 +75,6 @@ public:
         ready_.notify_all();
     }
 
-    // Accepts items again after an abort (the view restarts its threads).
-    void restart(uint64_t serial) {
-        flush(serial);
-        std::lock_guard lock(mutex_);
-        aborted_ = false;
-    }
-
     uint64_t serial() const {
         std::lock_guard lock(mutex_);
         return serial_;

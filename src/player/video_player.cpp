@@ -1,28 +1,70 @@
 #include "player/video_player.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "common/logging.h"
+#include "common/serial_worker.h"
 #include "common/utf8.h"
 
 namespace tessivo {
 
-VideoPlayer::VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open_view)
-    : audio_(std::move(audio)), open_view_(std::move(open_view)) {}
-// The view goes before the audio device it feeds.
-VideoPlayer::~VideoPlayer() { view_.reset(); }
-VideoPlayer::VideoPlayer(VideoPlayer&&) noexcept = default;
-VideoPlayer& VideoPlayer::operator=(VideoPlayer&& other) noexcept {
-    if (this != &other) {
-        view_.reset();
-        audio_ = std::move(other.audio_);
-        open_view_ = std::move(other.open_view_);
-        options_ = std::move(other.options_);
-        view_ = std::move(other.view_);
+struct VideoPlayer::OpenSlot {
+    std::mutex mutex;  // guards everything below
+    uint64_t wanted = 0;  // the open the UI thread waits for; 0: none
+    uint64_t last_id = 0;
+    std::optional<Result<std::unique_ptr<PlayerView>>> result;  // of `wanted`
+};
+
+namespace {
+
+// A device that went away (screen with speakers switched off) is reopened
+// before the next video, so one unplug does not leave the kiosk mute.
+void reopen_lost_audio(AudioSink& audio) {
+    if (!audio.lost()) return;
+    if (audio.reopen()) {
+        logs::player().info("Audio device reopened");
+    } else {
+        logs::player().warn("Audio device lost; video will play without audio");
     }
-    return *this;
 }
+
+Result<std::unique_ptr<PlayerView>> open_started(const PlayerViewOpener& open_view, const PlayerOptions& options,
+                                                 AudioSink* audio, const std::string& path) {
+    if (audio) reopen_lost_audio(*audio);
+    auto view = open_view(utf8_lossy(path), options);
+    if (!view) return Error::make("Failed to create video player for: " + path, view.error().detailed());
+    if (audio && !audio->lost()) {
+        if (auto status = view.value()->attach_audio(*audio); !status) {
+            return Error::make("Failed to add audio to video player", status.error().detailed());
+        }
+    }
+    view.value()->start();
+    return std::move(view.value());
+}
+
+}  // namespace
+
+VideoPlayer::VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open_view, BackgroundRunner run)
+    : audio_(std::move(audio)),
+      open_view_(std::move(open_view)),
+      slot_(std::make_shared<OpenSlot>()),
+      run_(std::move(run)) {
+    if (!run_) {
+        worker_ = std::make_unique<SerialWorker>();
+        run_ = [worker = worker_.get()](std::function<void()> task) { worker->post(std::move(task)); };
+    }
+}
+
+// The views go, on the worker, before the audio device they feed.
+VideoPlayer::~VideoPlayer() {
+    if (!slot_) return;  // moved from
+    stop();
+    worker_.reset();
+}
+
+VideoPlayer::VideoPlayer(VideoPlayer&&) noexcept = default;
 
 Status VideoPlayer::play(const std::string& path) {
     stop();
@@ -31,33 +73,73 @@ Status VideoPlayer::play(const std::string& path) {
     if (error || !std::filesystem::exists(file)) return Error::make("Video file not found: " + path);
 
     logs::player().info("Playing video: {}", path);
-    // A device that went away (screen with speakers switched off) is reopened
-    // before the next video, so one unplug does not leave the kiosk mute.
-    if (audio_ && audio_->lost()) {
-        if (audio_->reopen()) {
-            logs::player().info("Audio device reopened");
-        } else {
-            logs::player().warn("Audio device lost; video will play without audio");
-        }
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(slot_->mutex);
+        id = ++slot_->last_id;
+        slot_->wanted = id;
     }
-
-    auto view = open_view_(utf8_lossy(path), options_);
-    if (!view) return Error::make("Failed to create video player for: " + path, view.error().detailed());
-    if (audio_ && !audio_->lost()) {
-        if (auto status = view.value()->attach_audio(*audio_); !status) {
-            return Error::make("Failed to add audio to video player", status.error().detailed());
+    opening_ = true;
+    run_([slot = slot_, open_view = open_view_, options = options_, audio = audio_.get(), path, id] {
+        {
+            std::lock_guard lock(slot->mutex);
+            if (slot->wanted != id) return;  // stopped before it began
         }
-    }
-    view.value()->start();
-    view_ = std::move(view.value());
+        auto result = open_started(open_view, options, audio, path);
+        std::unique_lock lock(slot->mutex);
+        if (slot->wanted == id) {
+            slot->result = std::move(result);
+            return;
+        }
+        lock.unlock();  // stopped meanwhile: the view goes here, off the UI thread
+    });
     return {};
 }
 
+std::optional<Status> VideoPlayer::take_open_outcome() {
+    if (!opening_) return std::nullopt;
+    if (!opened_) {
+        std::optional<Result<std::unique_ptr<PlayerView>>> result;
+        {
+            std::lock_guard lock(slot_->mutex);
+            result.swap(slot_->result);
+        }
+        if (!result) return std::nullopt;
+        if (!*result) {
+            opening_ = false;
+            return Status(result->error());
+        }
+        opened_ = std::move(result->value());
+    }
+    if (!opened_->first_picture_ready()) return std::nullopt;
+    view_ = std::move(opened_);
+    opening_ = false;
+    return Status{};
+}
+
 void VideoPlayer::stop() {
-    if (!view_) return;
+    if (opening_) {
+        std::optional<Result<std::unique_ptr<PlayerView>>> result;
+        {
+            std::lock_guard lock(slot_->mutex);
+            slot_->wanted = 0;
+            result.swap(slot_->result);
+        }
+        if (result && *result) opened_ = std::move(result->value());
+        opening_ = false;
+    }
+    if (!view_ && !opened_) return;
     logs::player().info("Stopping video playback");
-    view_->stop();
-    view_.reset();
+    for (auto* view : {&view_, &opened_}) {
+        if (!*view) continue;
+        (*view)->stop();
+        dispose(std::move(*view));
+    }
+}
+
+void VideoPlayer::dispose(std::unique_ptr<PlayerView> view) {
+    // A task must be copyable; joining the view's threads can take a while.
+    run_([view = std::shared_ptr<PlayerView>(std::move(view))]() mutable { view.reset(); });
 }
 
 }  // namespace tessivo

@@ -14,7 +14,10 @@
 
 namespace tessivo {
 
-enum class ViewState : uint8_t { Stopped, EndOfStream, Seeking, SeekFinished, Paused, Playing, Restarting };
+// Playing; EndOfStream: an end was noticed and waits for take_end(); Stopped:
+// stopped, or ended with nothing more to come (no picture this pass, a source
+// that cannot be rewound).
+enum class ViewState : uint8_t { Stopped, EndOfStream, Playing };
 
 // A decoded picture, converted to RGBA on the decoder side.
 struct VideoFrame {
@@ -55,24 +58,31 @@ public:
     // Mixes the file's best audio stream into `sink` (none: succeeds silently).
     virtual Status attach_audio(AudioSink& sink) = 0;
     virtual void start() = 0;
+    // Silences the view and stops presenting at once; its threads end when it
+    // is destroyed.
     virtual void stop() = 0;
-    // Every end of stream is reported exactly once: EndOfStream stays until
-    // per_frame_processing has run after a state() call that returned it.
+
+    // Queries: they change nothing.
     virtual ViewState state() const = 0;
+    // A first picture is ready to show, or none will come (the view ended or
+    // gave up): the screen may switch to the video.
+    virtual bool first_picture_ready() const = 0;
     // Display size in pixels, rotation applied.
     virtual float width() const = 0;
     virtual float height() const = 0;
+    // When the shell should run its next frame: the next picture's time, now
+    // when an end waits to be taken, none when nothing more will come.
+    virtual std::optional<Instant> next_frame_due(Instant now) const = 0;
+    // Subtitle text to show at the playback position (empty: none).
+    virtual std::string subtitle_text(Instant now) const = 0;
 
     // UI thread: the newest frame due at `now`, late ones dropped; null when
-    // nothing newer than the last one returned is due.
+    // nothing newer than the last one returned is due. Notices an end.
     virtual std::shared_ptr<const VideoFrame> take_due_frame(Instant now) = 0;
-    // When the shell should run its next frame: the next picture's time, now
-    // when an end waits to be noticed, none when nothing more will come.
-    virtual std::optional<Instant> next_frame_due(Instant now = steady_now()) const = 0;
-    // Subtitle text to show at the playback position (empty: none).
-    virtual std::string subtitle_text(Instant now = steady_now()) const = 0;
-    // After each drawn frame: a seen end of stream rewinds (looping) and plays on.
-    virtual void per_frame_processing() = 0;
+    // Takes the end of stream, if one was reached: true exactly once per end.
+    // A looping view then plays again from the start; one that cannot loop
+    // is Stopped.
+    virtual bool take_end() = 0;
 };
 
 // Opens a view (not started: state Stopped) with looping on. Fails on an
@@ -80,18 +90,34 @@ public:
 using PlayerViewOpener =
     std::function<Result<std::unique_ptr<PlayerView>>(const std::string& path, const PlayerOptions& options)>;
 
+// Runs the player's slow work (opening and disposing of views) off the UI
+// thread, task after task in order. Tests may run each task at once.
+using BackgroundRunner = std::function<void(std::function<void()> task)>;
+
+class SerialWorker;
+
 class VideoPlayer {
 public:
-    // `audio` may be null: videos then play without sound.
-    VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open_view);
+    // `audio` may be null: videos then play without sound. Without `run`, the
+    // player starts a worker thread of its own.
+    VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open_view, BackgroundRunner run = {});
+    // Waits for the work in flight: at most an open's deadline.
     ~VideoPlayer();
     VideoPlayer(VideoPlayer&&) noexcept;
-    VideoPlayer& operator=(VideoPlayer&&) noexcept;
+    VideoPlayer& operator=(VideoPlayer&&) = delete;
 
-    // Stops the current video first. Errors: "Video file not found: {}",
-    // "Failed to create video player for: {}", "Failed to add audio to video player".
+    // Stops the current video first, then starts opening `path` in the
+    // background. Fails at once only with "Video file not found: {}".
     Status play(const std::string& path);
-    void stop();  // logs "Stopping video playback" only when a video was loaded
+    // The outcome of the open play() started, exactly once: none while it
+    // runs (or when none runs); success once the view's first picture is
+    // ready (view() then holds it); or "Failed to create video player for: {}"
+    // or "Failed to add audio to video player".
+    std::optional<Status> take_open_outcome();
+    bool opening() const { return opening_; }
+    // Logs "Stopping video playback" only when a video was loaded. Never
+    // waits: the view's threads are joined in the background.
+    void stop();
     // Options for the views that later play() calls open.
     void set_view_options(PlayerOptions options) { options_ = std::move(options); }
 
@@ -100,10 +126,18 @@ public:
     bool has_audio() const { return audio_ != nullptr; }
 
 private:
-    std::unique_ptr<AudioSink> audio_;
+    struct OpenSlot;  // where the background open leaves its result
+    void dispose(std::unique_ptr<PlayerView> view);
+
+    std::unique_ptr<AudioSink> audio_;  // used by the background work
     PlayerViewOpener open_view_;
     PlayerOptions options_;
+    std::shared_ptr<OpenSlot> slot_;
+    bool opening_ = false;
+    std::unique_ptr<PlayerView> opened_;  // open, waiting for its first picture
     std::unique_ptr<PlayerView> view_;
+    std::unique_ptr<SerialWorker> worker_;  // null when `run_` was given
+    BackgroundRunner run_;
 };
 
 }  // namespace tessivo

@@ -52,7 +52,7 @@ void draw_logo(ImDrawList* dl, const IdleScreenState& idle, const Config& config
 
 void draw_notice(ImDrawList* dl, const IdleScreenState& idle, const Rect& panel, Instant now) {
     if (!idle.notice_text || !idle.notice_time) return;
-    const float t = seconds_between(*idle.notice_time, now);
+    const float t = elapsed_seconds(*idle.notice_time, now);
     if (t >= NOTICE_SECONDS) return;
     const float f = notice_fade(t);
     if (f <= 0.01f) return;

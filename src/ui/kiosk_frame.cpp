@@ -13,6 +13,9 @@
 namespace tessivo {
 namespace {
 
+// While a video opens, how often the frame looks whether its first picture is ready.
+constexpr auto kOpeningPoll = std::chrono::milliseconds(2);
+
 void apply_style() {
     ImGuiStyle& style = ImGui::GetStyle();
     style.Colors[ImGuiCol_WindowBg] = ImColor(20, 20, 30, 255);
@@ -46,12 +49,19 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
 
     const Instant now = app.now();
     Actions actions;
+    const auto* opening = std::get_if<OpeningState>(&app.state);
+    if (opening) outcome.wake_at = now + kOpeningPoll;
     if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded;
         outcome.wake_at = drawn.next_due;
+    } else if (opening && opening->tag.empty()) {
+        // Play-next: black between one video and the next, as at a video's end.
+        video_panel_.draw(nullptr, {}, app.config.playback.scale_mode, now, present_lead);
     } else {
+        // Idle, admin, or a tag's video still opening: the idle screen stays
+        // until the video's first picture is ready.
         video_panel_.release();
         prepare_logo(app.idle_screen, app.config, now);
         if (const auto* admin = std::get_if<AdminState>(&app.state)) {

@@ -45,7 +45,6 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
         blit_.add(dl, texture_.name(), texture_.width(), texture_.height(), r);
         draw_subtitle(dl, area, view->subtitle_text(on_screen));
     }
-    view->per_frame_processing();
     return outcome;
 }
 

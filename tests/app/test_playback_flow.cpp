@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -26,6 +28,31 @@ void add_playable(AppFixture& fx, const std::string& name) {
 }
 
 std::string video(const AppFixture& fx, const std::string& name) { return fx.dir.file("videos/" + name); }
+
+// Runs frames until the open a tag or play-next started has its outcome.
+void until_opened(AppFixture& fx) {
+    const auto deadline = SteadyClock::now() + test::kGenerous;
+    while (is_opening(fx->state) && SteadyClock::now() < deadline) {
+        end_of_video_step(*fx);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_FALSE(is_opening(fx->state)) << "the open never finished";
+}
+
+// Frames as the kiosk runs them (end-of-video step, then the newest picture)
+// until `done`; returns the generations of the pictures taken.
+std::vector<uint64_t> run_frames(AppFixture& fx, const std::function<bool()>& done) {
+    std::vector<uint64_t> generations;
+    const auto deadline = SteadyClock::now() + test::kGenerous;
+    while (!done() && SteadyClock::now() < deadline) {
+        end_of_video_step(*fx);
+        if (PlayerView* view = fx->player.view()) {
+            if (auto frame = view->take_due_frame(SteadyClock::now())) generations.push_back(frame->generation);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return generations;
+}
 
 // Playing `name` as the end-of-video step sees it once the view has ended:
 // nothing is loaded in the player.
@@ -57,6 +84,7 @@ TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
         test::LogCapture log(&logs::core);
 
         apply_action(*fx, Action::TagScanned{"0000000042"});
+        until_opened(fx);
 
         const auto lines = log.lines();
         ASSERT_FALSE(lines.empty());
@@ -101,6 +129,7 @@ TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
     ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
     ASSERT_TRUE(fx->mapping_store->assign("0000000002", "b.mp4").ok());
     apply_action(*fx, Action::TagScanned{"0000000001"});
+    until_opened(fx);
     ASSERT_TRUE(is_playing(fx->state));
     const PlayerView* view = fx->player.view();
 
@@ -113,6 +142,43 @@ TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
     EXPECT_EQ(playing.video_path, video(fx, "a.mp4"));
     EXPECT_EQ(playing.tag, "0000000001");
     EXPECT_EQ(fx->player.view(), view) << "the playing view is neither replaced nor restarted";
+}
+
+TEST(TagWhileOpening, IsIgnoredAsWhilePlayingAndTheFirstVideoComes) {
+    AppFixture fx;
+    add_playable(fx, "a.mp4");
+    add_playable(fx, "b.mp4");
+    ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
+    ASSERT_TRUE(fx->mapping_store->assign("0000000002", "b.mp4").ok());
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    ASSERT_TRUE(is_opening(fx->state)) << "the open runs off the UI thread";
+    EXPECT_EQ(fx->player.view(), nullptr);
+
+    test::LogCapture log(&logs::core);
+    apply_action(*fx, Action::TagScanned{"0000000002"});
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"info Tag scan ignored (video playing)\n"}));
+
+    fx.advance(100ms);
+    until_opened(fx);
+    const auto& playing = std::get<PlayingState>(fx->state);
+    EXPECT_EQ(playing.video_path, video(fx, "a.mp4"));
+    EXPECT_EQ(playing.started, fx.clock) << "playing from its first picture";
+    ASSERT_NE(fx->player.view(), nullptr);
+    EXPECT_TRUE(fx->player.view()->first_picture_ready());
+}
+
+TEST(TagWhileOpening, AdminModeGivesTheOpenUp) {
+    AppFixture fx;
+    add_playable(fx, "a.mp4");
+    ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    ASSERT_TRUE(is_opening(fx->state));
+    apply_action(*fx, Action::AdminTrigger{});
+    ASSERT_TRUE(is_admin(fx->state));
+    EXPECT_FALSE(fx->player.opening());
+    std::this_thread::sleep_for(300ms);  // long enough for the given-up open to finish
+    EXPECT_EQ(fx->player.take_open_outcome(), std::nullopt);
+    EXPECT_EQ(fx->player.view(), nullptr);
 }
 
 TEST(EndOfVideo, FadesRunTheirCopiedDurationThenIdleWithOrWithoutTheLogo) {
@@ -182,6 +248,8 @@ TEST(EndOfVideo, PlayNextWalksTheFolderThenIdlesOrWraps) {
         fx.advance(1s);
 
         end_of_video_step(*fx);
+        EXPECT_EQ(std::get<OpeningState>(fx->state).video_path, video(fx, "c.mp4"));
+        until_opened(fx);
         const auto& next = std::get<PlayingState>(fx->state);
         EXPECT_EQ(next.video_path, video(fx, "c.mp4"));
         EXPECT_EQ(next.tag, "") << "play-next starts videos without a tag";
@@ -190,6 +258,7 @@ TEST(EndOfVideo, PlayNextWalksTheFolderThenIdlesOrWraps) {
 
         fx->player.stop();  // c.mp4 ends
         end_of_video_step(*fx);
+        until_opened(fx);
         if (loop) {
             EXPECT_EQ(std::get<PlayingState>(fx->state).video_path, video(fx, "a.mp4"));
         } else {
@@ -226,6 +295,7 @@ TEST(EndOfVideo, PlayNextFailuresReturnToIdle) {
         test::LogCapture log(&logs::core);
 
         end_of_video_step(*fx);
+        until_opened(fx);
 
         EXPECT_TRUE(is_idle(fx->state));
         EXPECT_TRUE(fx->idle_screen.show_logo);
@@ -247,19 +317,11 @@ TEST(EndOfVideo, ARealEndIsNoticedOnceAndStartsTheFade) {
     ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
     fx->config.playback.fade_duration_ms = 60'000;  // the fade outlasts the test
     apply_action(*fx, Action::TagScanned{"0000000001"});
+    until_opened(fx);
     ASSERT_TRUE(is_playing(fx->state));
     test::LogCapture log(&logs::core);
 
-    // Frames as the kiosk runs them: end-of-video step, newest frame, per-frame processing.
-    const auto deadline = SteadyClock::now() + test::kGenerous;
-    while (!std::get<PlayingState>(fx->state).fade && SteadyClock::now() < deadline) {
-        end_of_video_step(*fx);
-        if (PlayerView* view = fx->player.view()) {
-            view->take_due_frame(SteadyClock::now());
-            view->per_frame_processing();
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    run_frames(fx, [&] { return std::get<PlayingState>(fx->state).fade.has_value(); });
     ASSERT_TRUE(std::get<PlayingState>(fx->state).fade) << "the two-second clip never ended";
     for (int frame = 0; frame < 50; ++frame) {  // the view loops on during the fade
         end_of_video_step(*fx);
@@ -267,6 +329,25 @@ TEST(EndOfVideo, ARealEndIsNoticedOnceAndStartsTheFade) {
     }
     EXPECT_EQ(log.count("info Video ended, fading to logo"), 1);
     EXPECT_TRUE(is_playing(fx->state));
+}
+
+// A one-second clip under a long fade keeps looping (new passes keep coming),
+// and its later ends do not start the end behaviour again.
+TEST(EndOfVideo, AClipShorterThanTheFadeLoopsUnderItAndEndsOnce) {
+    AppFixture fx;
+    std::filesystem::copy_file(test::media("odd_322x242.mp4"), fx.dir.path() / "videos" / "short.mp4");
+    ASSERT_TRUE(fx->mapping_store->assign("0000000001", "short.mp4").ok());
+    fx->config.playback.fade_duration_ms = 60'000;
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    until_opened(fx);
+    test::LogCapture log(&logs::core);
+
+    run_frames(fx, [&] { return std::get<PlayingState>(fx->state).fade.has_value(); });
+    ASSERT_TRUE(std::get<PlayingState>(fx->state).fade) << "the clip never ended";
+    const auto generations = run_frames(fx, [n = 0]() mutable { return ++n > 600; });  // 3 s or more
+    const std::set<uint64_t> passes(generations.begin(), generations.end());
+    EXPECT_GE(passes.size(), 2u) << "the picture froze under the fade";
+    EXPECT_EQ(log.count("info Video ended, fading to logo"), 1);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <spdlog/sinks/base_sink.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/logging.h"
 #include "platform/url_opener.h"
 
 namespace tessivo {
@@ -60,15 +58,6 @@ public:
 
 private:
     std::map<std::string, std::optional<std::string>> saved_;
-};
-
-class UiLog : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> lines;
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override { lines.emplace_back(msg.payload.data(), msg.payload.size()); }
-    void flush_() override {}
 };
 
 class OpenUrl : public ::testing::Test {
@@ -157,20 +146,6 @@ TEST_F(OpenUrl, ABrowserThatStaysOpenDoesNotHoldUpTheCaller) {
     const int pid = std::atoi(read_file(pid_file).c_str());
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
-}
-
-TEST_F(OpenUrl, TheUpdateLinkLogsWhatItOpensAndWhatFailed) {
-    auto sink = std::make_shared<UiLog>();
-    logs::ui().sinks().push_back(sink);
-    open_update_url("https://example.invalid/dl");
-    open_update_url("file:///etc/passwd");
-    std::erase(logs::ui().sinks(), sink);
-
-    ASSERT_EQ(sink->lines.size(), 3u);
-    EXPECT_EQ(sink->lines[0], "Opening update URL: https://example.invalid/dl");
-    EXPECT_EQ(sink->lines[1], "Opening update URL: file:///etc/passwd");
-    EXPECT_EQ(sink->lines[2].rfind("Failed to open update URL: ", 0), 0u) << sink->lines[2];
-    EXPECT_EQ(recorded(), "1\nhttps://example.invalid/dl\n");
 }
 
 }  // namespace

@@ -64,7 +64,6 @@ public:
         mixers_set.fetch_add(1);
     }
     void resume() override { running_.store(true); }
-    void pause() override { running_.store(false); }
     double buffered_seconds() const override { return 512.0 / 44100.0; }
     bool lost() const override { return lost_flag.load(); }
     bool reopen() override {
@@ -116,25 +115,40 @@ struct Playback {
     bool timed_out = false;
 };
 
-// Runs the kiosk's frame order (state, take frame, per-frame processing)
-// until `done` says so or the generous deadline passes.
+// Runs the kiosk's frame order (take the end, then the due frame) until
+// `done` says so or the generous deadline passes.
 inline Playback drive(PlayerView& view, const std::function<bool(const Playback&, ViewState)>& done) {
     Playback seen;
     const auto deadline = SteadyClock::now() + kGenerous;
-    ViewState previous = ViewState::Playing;
     for (;;) {
-        const ViewState state = view.state();
-        if (state == ViewState::EndOfStream && previous != ViewState::EndOfStream) seen.ends_seen += 1;
-        previous = state;
-        if (done(seen, state)) return seen;
+        if (view.take_end()) seen.ends_seen += 1;
+        if (done(seen, view.state())) return seen;
         if (SteadyClock::now() > deadline) {
             seen.timed_out = true;
             return seen;
         }
         if (auto frame = view.take_due_frame(SteadyClock::now())) seen.frames.push_back(std::move(frame));
-        view.per_frame_processing();
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
+}
+
+// Waits, up to the generous deadline, until `done` holds; returns whether it did.
+inline bool eventually(const std::function<bool()>& done) {
+    const auto deadline = SteadyClock::now() + kGenerous;
+    while (!done()) {
+        if (SteadyClock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// play() and the outcome of its open, as the kiosk sees them over its frames.
+inline Status play_now(VideoPlayer& player, const std::string& path) {
+    if (auto started = player.play(path); !started) return started;
+    std::optional<Status> outcome;
+    if (!eventually([&] { return (outcome = player.take_open_outcome()).has_value(); }))
+        return Error::make("no open outcome in time");
+    return *outcome;
 }
 
 inline bool ended(ViewState state) { return state == ViewState::EndOfStream || state == ViewState::Stopped; }

@@ -40,7 +40,7 @@ TEST(AudioMixing, SoundReachesTheDeviceWithoutAllocatingThroughEndAndLoop) {
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
     VideoPlayer player(std::move(owned), open_player_view);
-    ASSERT_TRUE(player.play(test::media("vp9_opus.webm")).ok());
+    ASSERT_TRUE(test::play_now(player, test::media("vp9_opus.webm")).ok());
     auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState s) {
         return p.ends_seen == 1 && s == ViewState::Playing && p.frames.size() > 60;
     });

@@ -39,7 +39,7 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
     view.value()->start();
     EXPECT_EQ(view.value()->state(), ViewState::Playing);
 
-    auto seen = drive(**view, [](const test::Playback&, ViewState s) { return s == ViewState::EndOfStream; });
+    auto seen = drive(**view, [](const test::Playback& p, ViewState) { return p.ends_seen == 1; });
     ASSERT_FALSE(seen.timed_out);
     ASSERT_GT(seen.frames.size(), 3u);
     EXPECT_LT(seen.frames.front()->pts, 0.1);
@@ -77,14 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Media, PlaysEveryKind,
                              return name;
                          });
 
-TEST(PlayerView, EndIsLatchedUntilSeenThenLoopsFromTheStart) {
+TEST(PlayerView, EndIsLatchedUntilTakenThenLoopsFromTheStart) {
     auto view = open_player_view(media("odd_322x242.mp4"));  // 1 s
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
 
-    // Play to the end without asking state(): per_frame_processing must not
-    // swallow an end the kiosk has not seen yet.
+    // Play to the end taking pictures only: the end waits for the kiosk.
     double last_pts = 0.0;
     uint64_t first_generation = 0;
     const auto deadline = SteadyClock::now() + test::kGenerous;
@@ -95,18 +94,18 @@ TEST(PlayerView, EndIsLatchedUntilSeenThenLoopsFromTheStart) {
             first_generation = frame->generation;
             if (last_pts > 0.95) last_frame_seen = SteadyClock::now();  // the clip's last picture
         }
-        v.per_frame_processing();
         // Keep going well past the end, so the end has been latched by now.
         if (last_frame_seen && SteadyClock::now() - *last_frame_seen > std::chrono::seconds(1)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     ASSERT_TRUE(last_frame_seen);
-    const auto wake = v.next_frame_due();
-    ASSERT_TRUE(wake);
-    EXPECT_LE(*wake, SteadyClock::now()) << "an end waiting to be seen wakes the shell at once";
+    const auto now = SteadyClock::now();
+    EXPECT_EQ(v.next_frame_due(now), now) << "an end waiting to be taken wakes the shell at once";
     EXPECT_EQ(v.state(), ViewState::EndOfStream);
-    EXPECT_EQ(v.state(), ViewState::EndOfStream) << "stays until per-frame processing";
-    v.per_frame_processing();
+    EXPECT_EQ(v.subtitle_text(now), "");
+    EXPECT_EQ(v.state(), ViewState::EndOfStream) << "queries leave the end where it is";
+    EXPECT_TRUE(v.take_end());
+    EXPECT_FALSE(v.take_end()) << "each end is taken once";
     EXPECT_EQ(v.state(), ViewState::Playing);
 
     // The next pass starts again near 0 under a new generation, and ends once.
@@ -153,7 +152,7 @@ TEST(PlayerView, AFileThatNeverShowsAPictureEndsOnceAndIsNotLooped) {
     ASSERT_FALSE(seen.timed_out);
     EXPECT_TRUE(seen.frames.empty());
     EXPECT_EQ(seen.ends_seen, 1);
-    EXPECT_EQ(view.value()->next_frame_due(), std::nullopt);
+    EXPECT_EQ(view.value()->next_frame_due(SteadyClock::now()), std::nullopt);
 }
 
 // The decoder keeps one picture ready until a picture is taken late; from then
@@ -178,7 +177,7 @@ TEST(PlayerView, APictureTakenLateLetsTheDecoderKeepTwoReady) {
     EXPECT_TRUE(grown());
 }
 
-TEST(PlayerView, StopRewindsAndStartPlaysFromTheBeginning) {
+TEST(PlayerView, StopEndsPresentationAtOnceForGood) {
     auto view = open_player_view(media("silent.mp4"));
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
@@ -186,12 +185,11 @@ TEST(PlayerView, StopRewindsAndStartPlaysFromTheBeginning) {
     auto first = drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; });
     ASSERT_FALSE(first.timed_out);
     v.stop();
-    EXPECT_EQ(v.state(), ViewState::Stopped);
-    EXPECT_EQ(v.take_due_frame(SteadyClock::now()), nullptr);
     v.start();
-    auto again = drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
-    ASSERT_FALSE(again.timed_out);
-    EXPECT_LT(again.frames.front()->pts, 0.1);
+    EXPECT_EQ(v.state(), ViewState::Stopped) << "a stopped view is not started again";
+    EXPECT_EQ(v.take_due_frame(SteadyClock::now()), nullptr);
+    EXPECT_FALSE(v.take_end());
+    EXPECT_EQ(v.next_frame_due(SteadyClock::now()), std::nullopt);
 }
 
 struct RotationCase {
@@ -325,8 +323,8 @@ TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
         // (frame time, text shown with it)
         std::vector<std::pair<double, std::string>> shown;
         auto seen = drive(v, [&](const test::Playback& p, ViewState s) {
-            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_text());
-            return s == ViewState::EndOfStream;
+            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_text(SteadyClock::now()));
+            return p.ends_seen == 1 || s == ViewState::Stopped;
         });
         ASSERT_FALSE(seen.timed_out);
         bool saw_first = false, saw_second = false;
@@ -362,12 +360,12 @@ namespace {
 // what it likes and then keeps the pipe open without writing more.
 class StallingSource {
 public:
-    explicit StallingSource(std::size_t bytes_to_send)
+    explicit StallingSource(std::size_t bytes_to_send, const std::string& media = "stream.ts")
         : path_(std::filesystem::temp_directory_path() / ("tessivo-stall-" + std::to_string(::getpid()))) {
         std::filesystem::remove(path_);
         EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
         writer_fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never closes
-        const auto file = test::media("stream.ts");
+        const auto file = test::media(media);
         data_.resize(std::min<std::size_t>(bytes_to_send, std::filesystem::file_size(file)));
         std::ifstream(file, std::ios::binary).read(data_.data(), static_cast<std::streamsize>(data_.size()));
         writer_ = std::thread([this] { feed(); });
@@ -421,9 +419,28 @@ TEST(PlayerView, ASourceThatStallsMidwayEndsAndStaysEnded) {
     auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
     ASSERT_FALSE(seen.timed_out);
     EXPECT_FALSE(seen.frames.empty());
-    v.per_frame_processing();
     EXPECT_EQ(v.state(), ViewState::Stopped) << "a pipe cannot be rewound";
     view = Error::make("dispose while the demuxer waits on the pipe");
+}
+
+// MPEG-TS has no header: the demuxer adds a stream when it first meets it,
+// which grows the format's stream table while the decoders run. (Run under
+// ThreadSanitizer, this caught decoders reading that table.)
+TEST(PlayerView, AStreamAddedWhilePlayingDisturbsNothing) {
+    const std::string media = "stream_added_late.ts";
+    StallingSource source(std::filesystem::file_size(test::media(media)), media);
+    PlayerOptions options;
+    options.stall_timeout_seconds = 1.0;
+    auto view = open_player_view(source.path(), options);
+    ASSERT_TRUE(view.ok()) << view.error().detailed();
+    test::FakeAudioSink sink;
+    ASSERT_TRUE(view.value()->attach_audio(sink).ok());
+    PlayerView& v = **view;
+    v.start();
+    auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
+    ASSERT_FALSE(seen.timed_out);
+    EXPECT_FALSE(seen.frames.empty());
+    EXPECT_EQ(seen.ends_seen, 1);
 }
 
 }  // namespace

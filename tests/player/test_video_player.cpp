@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "player_test_support.h"
 
@@ -15,16 +18,17 @@ TEST(VideoPlayer, PlaysAndStopsWithTheLogLinesOfTheSlot) {
     ASSERT_TRUE(player.has_audio());
 
     const std::string path = media("h264_aac.mp4");
-    ASSERT_TRUE(player.play(path).ok());
+    ASSERT_TRUE(test::play_now(player, path).ok());
     ASSERT_NE(player.view(), nullptr);
     EXPECT_EQ(player.view()->state(), ViewState::Playing);
+    EXPECT_TRUE(player.view()->first_picture_ready());
     EXPECT_TRUE(sink.has_mixer());
     EXPECT_EQ(log.count("info Playing video: " + path), 1);
 
     player.stop();
     player.stop();
     EXPECT_EQ(player.view(), nullptr);
-    EXPECT_FALSE(sink.has_mixer()) << "a disposed view no longer feeds the device";
+    EXPECT_TRUE(test::eventually([&] { return !sink.has_mixer(); })) << "a disposed view no longer feeds the device";
     EXPECT_EQ(log.count("info Stopping video playback"), 1);
 }
 
@@ -44,8 +48,8 @@ TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         test::LogCapture log;
-        ASSERT_TRUE(player.play(media("silent.mp4")).ok());
-        const Status status = player.play(c.path);
+        ASSERT_TRUE(test::play_now(player, media("silent.mp4")).ok());
+        const Status status = test::play_now(player, c.path);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().message, c.message);
         EXPECT_EQ(!status.error().cause.empty(), c.has_cause);
@@ -57,7 +61,7 @@ TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
 TEST(VideoPlayer, PlaysWithoutAnAudioDevice) {
     VideoPlayer player(nullptr, open_player_view);
     EXPECT_FALSE(player.has_audio());
-    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
     auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 5; });
     EXPECT_FALSE(seen.timed_out);
 }
@@ -69,14 +73,14 @@ TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
 
     sink.lost_flag = true;
     sink.reopen_works = false;
-    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok()) << "a video plays silently while the device is gone";
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok()) << "a video plays silently while the device is gone";
     EXPECT_EQ(sink.reopens.load(), 1);
     EXPECT_FALSE(sink.has_mixer());
     auto silent = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 5; });
     EXPECT_FALSE(silent.timed_out) << "pictures keep coming without a sound clock";
 
     sink.reopen_works = true;
-    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
     EXPECT_EQ(sink.reopens.load(), 2);
     EXPECT_TRUE(sink.has_mixer());
     auto loud = test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
@@ -87,11 +91,11 @@ TEST(VideoPlayer, SoundThatStopsMidVideoDoesNotFreezeThePicture) {
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
     VideoPlayer player(std::move(owned), open_player_view);
-    ASSERT_TRUE(player.play(media("h264_aac.mp4")).ok());
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
     auto first = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 3; });
     ASSERT_FALSE(first.timed_out);
     sink.lost_flag = true;  // the fake device stops calling the mixer
-    auto rest = test::drive(*player.view(), [](const test::Playback&, ViewState s) { return s == ViewState::EndOfStream; });
+    auto rest = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.ends_seen == 1; });
     EXPECT_FALSE(rest.timed_out);
     EXPECT_GT(rest.frames.size(), 10u);
 }
@@ -99,7 +103,7 @@ TEST(VideoPlayer, SoundThatStopsMidVideoDoesNotFreezeThePicture) {
 TEST(VideoPlayer, PlayStopCyclesReleaseEverything) {
     VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);
     for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(player.play(media(i % 2 ? "h264_aac.mp4" : "vp9_opus.webm")).ok());
+        ASSERT_TRUE(test::play_now(player, media(i % 2 ? "h264_aac.mp4" : "vp9_opus.webm")).ok());
         if (i % 5 == 0) {
             auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
             ASSERT_FALSE(seen.timed_out);
@@ -108,6 +112,39 @@ TEST(VideoPlayer, PlayStopCyclesReleaseEverything) {
     }
     player.stop();
     EXPECT_EQ(player.view(), nullptr);
+}
+
+// A source that never answers (a stalled share, a pipe) opens off the caller's
+// thread: play() and stop() return at once, and the next video plays once the
+// one given up has reached its deadline.
+TEST(VideoPlayer, OpeningNeverBlocksTheCallerAndAStopGivesItUp) {
+    const auto fifo = std::filesystem::temp_directory_path() / ("tessivo-never-" + std::to_string(::getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // keeps the pipe open, sends nothing
+    {
+        test::LogCapture log;
+        VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);
+        PlayerOptions options;
+        options.open_timeout_seconds = 1.0;
+        player.set_view_options(options);
+
+        const auto before = SteadyClock::now();
+        ASSERT_TRUE(player.play(fifo.string()).ok());
+        EXPECT_TRUE(player.opening());
+        EXPECT_EQ(player.take_open_outcome(), std::nullopt);
+        player.stop();
+        EXPECT_FALSE(player.opening());
+        EXPECT_LT(SteadyClock::now() - before, std::chrono::milliseconds(500)) << "play and stop do not wait";
+        EXPECT_EQ(log.count("info Stopping video playback"), 0) << "nothing was loaded yet";
+
+        ASSERT_TRUE(test::play_now(player, media("silent.mp4")).ok());
+        ASSERT_NE(player.view(), nullptr);
+        auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
+        EXPECT_FALSE(seen.timed_out);
+    }
+    ::close(writer);
+    std::filesystem::remove(fifo);
 }
 
 }  // namespace
