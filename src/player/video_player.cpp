@@ -20,6 +20,7 @@ VideoPlayer& VideoPlayer::operator=(VideoPlayer&& other) noexcept {
         open_view_ = std::move(other.open_view_);
         options_ = std::move(other.options_);
         view_ = std::move(other.view_);
+        last_audio_try_ = other.last_audio_try_;
     }
     return *this;
 }
@@ -31,14 +32,11 @@ Status VideoPlayer::play(const std::string& path) {
     if (error || !std::filesystem::exists(file)) return Error::make("Video file not found: " + path);
 
     logs::player().info("Playing video: {}", path);
-    // A device that went away (screen with speakers switched off) is reopened
-    // before the next video, so one unplug does not leave the kiosk mute.
-    if (audio_ && audio_->lost()) {
-        if (audio_->reopen()) {
-            logs::player().info("Audio device reopened");
-        } else {
-            logs::player().warn("Audio device lost; video will play without audio");
-        }
+    // A device that went away (screen with speakers switched off) or never
+    // came (a sound server that starts after the kiosk) is tried again before
+    // the next video, so the kiosk does not stay mute.
+    if (audio_ && audio_->lost() && !reopen_audio(steady_now())) {
+        logs::player().warn("Audio device lost; video will play without audio");
     }
 
     auto view = open_view_(utf8_lossy(path), options_);
@@ -51,6 +49,19 @@ Status VideoPlayer::play(const std::string& path) {
     view.value()->start();
     view_ = std::move(view.value());
     return {};
+}
+
+bool VideoPlayer::reopen_audio(Instant now) {
+    last_audio_try_ = now;
+    if (!audio_->reopen()) return false;
+    logs::player().info("Audio device reopened");
+    return true;
+}
+
+void VideoPlayer::keep_audio_ready(Instant now) {
+    if (view_ || !audio_ || !audio_->lost()) return;
+    if (last_audio_try_ && saturating_elapsed(*last_audio_try_, now) < kAudioRetryInterval) return;
+    reopen_audio(now);
 }
 
 void VideoPlayer::stop() {

@@ -92,6 +92,9 @@ public:
     // "Failed to create video player for: {}", "Failed to add audio to video player".
     Status play(const std::string& path);
     void stop();  // logs "Stopping video playback" only when a video was loaded
+    // Once per frame: while no video is loaded, a missing audio device is
+    // tried again every kAudioRetryInterval ("Audio device reopened" once it works).
+    void keep_audio_ready(Instant now);
     // Options for the views that later play() calls open.
     void set_view_options(PlayerOptions options) { options_ = std::move(options); }
 
@@ -99,11 +102,16 @@ public:
     const PlayerView* view() const { return view_.get(); }
     bool has_audio() const { return audio_ != nullptr; }
 
+    static constexpr SteadyClock::duration kAudioRetryInterval = std::chrono::seconds(2);
+
 private:
+    bool reopen_audio(Instant now);
+
     std::unique_ptr<AudioSink> audio_;
     PlayerViewOpener open_view_;
     PlayerOptions options_;
     std::unique_ptr<PlayerView> view_;
+    std::optional<Instant> last_audio_try_;
 };
 
 }  // namespace tessivo
