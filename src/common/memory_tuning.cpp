@@ -29,4 +29,17 @@ void tune_memory_allocator() {
 #endif
 }
 
+std::size_t return_surplus_memory(std::size_t keep_bytes) {
+#if defined(__GLIBC__)
+    const std::size_t free_bytes = mallinfo2().fordblks;
+    // Trimming also drops the pages the next video would have reused, which
+    // costs its first picture about 100 ms: only worth it for a surplus.
+    if (free_bytes > keep_bytes) malloc_trim(0);
+    return free_bytes;
+#else
+    (void)keep_bytes;
+    return 0;
+#endif
+}
+
 }  // namespace tessivo

@@ -16,9 +16,11 @@ constexpr Uint16 kBufferFrames = 1024;  // ~23 ms: low latency without underruns
 
 class SdlAudioOutput final : public AudioSink {
 public:
+    // `subsystem_up`: SDL's audio subsystem started (stopped again at destruction).
+    explicit SdlAudioOutput(bool subsystem_up) : subsystem_up_(subsystem_up) {}
     ~SdlAudioOutput() override {
         close();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (subsystem_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     // Opens the default device, paused; false with SDL's error text kept.
@@ -33,6 +35,7 @@ public:
         SDL_AudioSpec obtained{};
         device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (device_ == 0) return false;
+        opened_once_ = true;
         held_seconds_ = static_cast<double>(obtained.samples) / kSampleRate;
         return true;
     }
@@ -71,10 +74,20 @@ public:
         }
         close();
         mixer_ = std::move(mixer);  // no callback runs while the device is closed
-        if (!open()) {
-            logs::player().error("Failed to reopen audio device: {}", SDL_GetError());
+        if (!opened_once_) {
+            // SDL chose its driver when the subsystem started, perhaps before
+            // the sound server was up: let it choose again.
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            subsystem_up_ = false;
+        }
+        if (!subsystem_up_) subsystem_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!subsystem_up_ || !open()) {
+            // Retried every few seconds while the device is missing: say so once.
+            if (!failure_logged_) logs::player().error("Failed to reopen audio device: {}", SDL_GetError());
+            failure_logged_ = true;
             return false;
         }
+        failure_logged_ = false;
         if (was_playing) resume();
         return true;
     }
@@ -97,6 +110,9 @@ private:
     }
 
     SDL_AudioDeviceID device_ = 0;
+    bool subsystem_up_ = false;
+    bool opened_once_ = false;
+    bool failure_logged_ = false;  // since the device last worked
     double held_seconds_ = static_cast<double>(kBufferFrames) / kSampleRate;
     Mixer mixer_;  // guarded by the SDL device lock
 };
@@ -105,14 +121,13 @@ private:
 
 std::unique_ptr<AudioSink> open_sdl_audio_output() {
     SDL_SetHint("SDL_NO_SIGNAL_HANDLERS", "1");
-    if (SDL_Init(0) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const bool subsystem_up = SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    auto output = std::make_unique<SdlAudioOutput>(subsystem_up);
+    if (!subsystem_up || !output->open()) {
+        // Kept as a lost device: the player tries it again until sound comes
+        // (a kiosk may start before its sound server).
         logs::player().error("Failed to initialize audio device: {}. Video will play without audio.", SDL_GetError());
-        return nullptr;
-    }
-    auto output = std::make_unique<SdlAudioOutput>();
-    if (!output->open()) {
-        logs::player().error("Failed to initialize audio device: {}. Video will play without audio.", SDL_GetError());
-        return nullptr;  // the destructor quits the audio subsystem again
+        return output;
     }
     logs::player().info("Audio device initialized");
     return output;

@@ -7,8 +7,9 @@
 
 namespace tessivo {
 
-// Null (after logging "Failed to initialize audio device: ...") when no
-// device can be opened; videos then play without sound.
+// When no device can be opened it logs "Failed to initialize audio device:
+// ..." and returns an output that reports itself lost: videos play without
+// sound until a reopen() succeeds.
 std::unique_ptr<AudioSink> open_sdl_audio_output();
 
 }  // namespace tessivo

@@ -15,6 +15,7 @@
 #include "platform/draw_signature.h"
 #include "platform/font_texture.h"
 #include "platform/sdl_keys.h"
+#include "platform/thread_cpu_wait.h"
 #include "platform/x11_key_time.h"
 
 namespace tessivo {
@@ -23,6 +24,16 @@ namespace {
 // Vsync does not pace the loop on every machine (not under Xvfb): tick ourselves.
 constexpr auto TICK = std::chrono::microseconds(1'000'000 / 60);
 constexpr auto MAX_LEAD = std::chrono::milliseconds(30);  // a stalled frame must not skew it
+
+// A frame whose own work held up the screen and the reader this long is
+// logged. Time spent waiting for a CPU that other programs held is left out:
+// that is the machine's load, not the kiosk's.
+constexpr auto kStallLogged = std::chrono::milliseconds(250);
+
+void log_stall(SteadyClock::duration took, std::chrono::nanoseconds waited_for_cpu) {
+    const auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(took - waited_for_cpu);
+    if (stalled > kStallLogged) logs::core().warn("Frame loop stalled for {} ms", stalled.count());
+}
 
 // Moving average of render-and-swap times, so one slow frame barely moves it.
 SteadyClock::duration smoothed_lead(SteadyClock::duration lead, SteadyClock::duration took) {
@@ -159,7 +170,10 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        const Instant frame_start = steady_now();
+        const auto cpu_wait_before = thread_cpu_wait();
         const FrameOutcome outcome = callbacks.frame(keys, present_lead);
+        log_stall(steady_now() - frame_start, thread_cpu_wait() - cpu_wait_before);
         ImGui::Render();
         if (outcome.quit) running = false;
         wake_at = outcome.wake_at;

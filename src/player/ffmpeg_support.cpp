@@ -15,6 +15,30 @@ std::string av_error_text(int code) {
     return text;
 }
 
+Status check_picture_size(int width, int height) {
+    if (width <= kMaxPictureSide && height <= kMaxPictureSide &&
+        int64_t{width} * int64_t{height} <= kMaxPicturePixels) {
+        return {};
+    }
+    return Error::make("Picture too large", std::to_string(width) + "x" + std::to_string(height));
+}
+
+void bound_decoder(AVCodecContext& codec) { codec.max_pixels = kMaxPicturePixels; }
+
+void bound_ffmpeg_allocations() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_max_alloc(kMaxFfmpegAllocation); });
+}
+
+std::string codec_name(const AVCodecParameters& parameters) {
+    if (parameters.codec_id != AV_CODEC_ID_NONE || parameters.codec_tag == 0) {
+        return avcodec_get_name(parameters.codec_id);
+    }
+    char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+    av_fourcc_make_string(tag, parameters.codec_tag);
+    return tag;
+}
+
 namespace {
 
 spdlog::level::level_enum level_for(int av_level) {

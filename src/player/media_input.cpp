@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "common/clock.h"
 
@@ -57,7 +58,21 @@ int64_t MediaInput::seek(void* opaque, int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
+namespace {
+
+// Probing decodes a picture or two: each decoder it opens refuses oversized ones.
+int find_stream_info_bounded(AVFormatContext* format) {
+    std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+    for (auto& stream_options : options) av_dict_set_int(&stream_options, "max_pixels", kMaxPicturePixels, 0);
+    const int code = avformat_find_stream_info(format, options.data());
+    for (auto& stream_options : options) av_dict_free(&stream_options);
+    return code;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<MediaInput>> MediaInput::open(const std::string& path, double timeout_seconds) {
+    bound_ffmpeg_allocations();
     std::unique_ptr<MediaInput> input(new MediaInput());
     // Non-blocking so that opening a pipe or device that has no writer yet cannot hang.
     input->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -89,7 +104,13 @@ Result<std::unique_ptr<MediaInput>> MediaInput::open(const std::string& path, do
         return Error::make(timed_out ? "Timed out opening file" : "Cannot read media file", av_error_text(code));
     }
     input->format_ = format;
-    code = avformat_find_stream_info(format, nullptr);
+    // What the header declares is refused before probing decodes any of it.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters& declared = *format->streams[i]->codecpar;
+        if (declared.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (auto size = check_picture_size(declared.width, declared.height); !size) return size.error();
+    }
+    code = find_stream_info_bounded(format);
     if (code < 0) {
         const bool timed_out = input->interrupted();
         return Error::make(timed_out ? "Timed out reading stream information" : "Cannot read stream information",

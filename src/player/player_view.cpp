@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "common/logging.h"
+#include "common/memory_tuning.h"
 #include "player/frame_rotation.h"
 #include "player/player_view_ffmpeg.h"
 #include "player/player_view_impl.h"
@@ -19,6 +20,7 @@ Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* code
     int code = avcodec_parameters_to_context(context.get(), stream.codecpar);
     if (code < 0) return Error::make("Cannot read codec parameters", av_error_text(code));
     context->pkt_timebase = stream.time_base;
+    bound_decoder(*context);
     if (threaded) {
 #if defined(__SANITIZE_THREAD__)
         // FFmpeg's frame threads synchronise through atomics in uninstrumented
@@ -74,6 +76,7 @@ Status PlayerViewImpl::open() {
         return Error::make("No video stream");
     }
     const AVStream& stream = *format->streams[video];
+    if (auto size = check_picture_size(stream.codecpar->width, stream.codecpar->height); !size) return size.error();
     auto decoder = open_decoder(stream, codec, true);
     if (!decoder) return decoder.error();
     video_codec_ = std::move(decoder.value());
@@ -109,9 +112,17 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     const AVCodec* codec = nullptr;
     const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video_stream_, &codec, 0);
     if (audio == AVERROR_STREAM_NOT_FOUND) return {};  // a silent video
-    if (audio < 0) return Error::make("Unsupported audio codec", av_error_text(audio));
+    // Sound that cannot be decoded does not cost the picture: it plays in silence.
+    const auto without_sound = [&](const Error& why) -> Status {
+        const int named = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video_stream_, nullptr, 0);
+        const std::string name = named >= 0 ? codec_name(*format->streams[named]->codecpar) : "unknown";
+        logs::player().warn("Cannot play the sound of {} (audio codec {}: {}); playing the picture without sound",
+                            path_, name, why.detailed());
+        return {};
+    };
+    if (audio < 0) return without_sound(Error::make("no decoder", av_error_text(audio)));
     auto decoder = open_decoder(*format->streams[audio], codec, false);
-    if (!decoder) return decoder.error();
+    if (!decoder) return without_sound(decoder.error());
 
     const AudioSpec spec = sink.spec();
     if (spec.sample_rate <= 0 || spec.channels <= 0) return Error::make("Unusable audio device format");
@@ -131,8 +142,9 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     if (auto status = configure_resampler(*probe); !status) {
         audio_codec_.reset();
         audio_stream_ = -1;
+        ring_.reset();
         format->streams[audio]->discard = AVDISCARD_ALL;
-        return status;
+        return without_sound(status.error());
     }
 
     sink_ = &sink;
@@ -347,6 +359,11 @@ namespace {
 class FfmpegPlayerView final : public PlayerView {
 public:
     explicit FfmpegPlayerView(std::unique_ptr<PlayerViewImpl> impl) : impl_(std::move(impl)) {}
+    ~FfmpegPlayerView() override {
+        impl_.reset();
+        const std::size_t free_bytes = return_surplus_memory();
+        logs::player().debug("Free heap after the video: {} MiB", free_bytes >> 20);
+    }
 
     Status attach_audio(AudioSink& sink) override { return impl_->attach_audio(sink); }
     void start() override { impl_->start(); }

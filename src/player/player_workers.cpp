@@ -235,7 +235,7 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     const double duration = frame.pkt_duration > 0 ? seconds(frame.pkt_duration, time_base) : frame_duration_;
     video_next_pts_ = pts + duration;
 
-    if (frame.width <= 0 || frame.height <= 0) return true;
+    if (frame.width <= 0 || frame.height <= 0 || !check_picture_size(frame.width, frame.height)) return true;
     const PictureSize size = converted_size(frame.width, frame.height);
     const int width = size.width;
     const int height = size.height;

@@ -117,6 +117,18 @@ std::optional<Status> VideoPlayer::take_open_outcome() {
     return Status{};
 }
 
+void VideoPlayer::keep_audio_ready(Instant now) {
+    // Only while nothing is opening or loaded: the background open tries the
+    // device itself before each video. The device is touched only by the
+    // background worker, in order with the opens and disposals that feed it.
+    if (view_ || opened_ || opening_ || !audio_) return;
+    if (last_audio_try_ && saturating_elapsed(*last_audio_try_, now) < kAudioRetryInterval) return;
+    last_audio_try_ = now;
+    run_([audio = audio_.get()] {
+        if (audio->lost() && audio->reopen()) logs::player().info("Audio device reopened");
+    });
+}
+
 void VideoPlayer::stop() {
     if (opening_) {
         std::optional<Result<std::unique_ptr<PlayerView>>> result;

@@ -118,12 +118,18 @@ public:
     // Logs "Stopping video playback" only when a video was loaded. Never
     // waits: the view's threads are joined in the background.
     void stop();
+    // Once per frame: while no video is opening or loaded, a missing audio
+    // device is tried again every kAudioRetryInterval ("Audio device reopened"
+    // once it works).
+    void keep_audio_ready(Instant now);
     // Options for the views that later play() calls open.
     void set_view_options(PlayerOptions options) { options_ = std::move(options); }
 
     PlayerView* view() { return view_.get(); }
     const PlayerView* view() const { return view_.get(); }
     bool has_audio() const { return audio_ != nullptr; }
+
+    static constexpr SteadyClock::duration kAudioRetryInterval = std::chrono::seconds(2);
 
 private:
     struct OpenSlot;  // where the background open leaves its result
@@ -136,6 +142,7 @@ private:
     bool opening_ = false;
     std::unique_ptr<PlayerView> opened_;  // open, waiting for its first picture
     std::unique_ptr<PlayerView> view_;
+    std::optional<Instant> last_audio_try_;
     std::unique_ptr<SerialWorker> worker_;  // null when `run_` was given
     BackgroundRunner run_;
 };

@@ -190,6 +190,18 @@ class Kiosk:
     def tag(self, tag_id, delay_ms=10):
         self.keys(*list(tag_id), "Return", delay_ms=delay_ms)
 
+    def scan(self, tag_id):
+        """A reader's burst; on a busy machine xdotool can miss the gap rule, so retry until read."""
+        before = self.count(f"RFID Tag detected: {tag_id}")
+        for _ in range(3):
+            self.tag(tag_id)
+            try:
+                self.wait_for_log(f"RFID Tag detected: {tag_id}", count=before + 1, timeout=5)
+                return
+            except AssertionError:
+                pass
+        self.wait_for_log(f"RFID Tag detected: {tag_id}", count=before + 1)
+
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y))
         self.xdotool("click", "1")

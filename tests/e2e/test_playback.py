@@ -56,17 +56,7 @@ class Playback(KioskTestCase):
         return k
 
     def scan(self, tag):
-        """A reader's burst; on a busy machine xdotool can miss the gap rule, so retry until read."""
-        k = self.kiosk
-        before = k.count(f"RFID Tag detected: {tag}")
-        for _ in range(3):
-            k.tag(tag)
-            try:
-                k.wait_for_log(f"RFID Tag detected: {tag}", count=before + 1, timeout=5)
-                return
-            except AssertionError:
-                pass
-        k.wait_for_log(f"RFID Tag detected: {tag}", count=before + 1)
+        self.kiosk.scan(tag)
 
     def test_tag_plays_fitted_picture_with_its_tone_then_fades_to_logo(self):
         k = self.start({"red.mp4": dict(color="red", tone_hz=440, seconds=2, size="320x240")},

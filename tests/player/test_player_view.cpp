@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "player/ffmpeg_support.h"
 #include "player_test_support.h"
 
 namespace tessivo {
@@ -347,6 +348,38 @@ TEST(PlayerView, RefusesWhatIsNotAVideo) {
         auto view = open_player_view(media(file));
         ASSERT_FALSE(view.ok());
         EXPECT_FALSE(view.error().message.empty());
+    }
+}
+
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+TEST(PlayerView, RefusesPicturesTooLargeBeforeAllocatingThem) {
+    // 30 KB of PNG pictures at 16 bits per channel declaring 16000x16000:
+    // decoding one would take 1.5 GiB.
+    const long peak_before = peak_resident_kib();
+    auto view = open_player_view(media("huge_declared.mkv"));
+    ASSERT_FALSE(view.ok());
+    EXPECT_EQ(view.error().message, "Picture too large");
+    EXPECT_EQ(view.error().cause, "16000x16000");
+    EXPECT_LT(peak_resident_kib() - peak_before, 128 * 1024) << "KiB of peak memory taken by a refused file";
+}
+
+TEST(PlayerView, PictureSizeLimits) {
+    struct Case {
+        int width, height;
+        bool allowed;
+    };
+    for (const Case c : {Case{3840, 2160, true}, Case{4096, 2160, true}, Case{2160, 3840, true},
+                         Case{4096, 4096, true}, Case{8192, 2048, true}, Case{4097, 4096, false},
+                         Case{8193, 64, false}, Case{64, 8193, false}, Case{16000, 16000, false}}) {
+        EXPECT_EQ(check_picture_size(c.width, c.height).ok(), c.allowed) << c.width << "x" << c.height;
     }
 }
 

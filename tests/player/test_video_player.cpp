@@ -87,6 +87,55 @@ TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
     EXPECT_FALSE(loud.timed_out);
 }
 
+TEST(VideoPlayer, SoundInAnUnknownCodecLeavesThePictureToPlayInSilence) {
+    test::LogCapture log;
+    auto owned = std::make_unique<test::FakeAudioSink>();
+    auto& sink = *owned;
+    VideoPlayer player(std::move(owned), open_player_view);
+    const std::string path = media("unknown_audio.mp4");
+    const Status played = test::play_now(player, path);
+    ASSERT_TRUE(played.ok()) << played.error().detailed();
+    EXPECT_TRUE(log.contains("Cannot play the sound of " + path + " (audio codec zzzz"));
+    EXPECT_FALSE(sink.has_mixer());
+    auto seen = test::drive(*player.view(), [](const test::Playback&, ViewState s) { return test::ended(s); });
+    EXPECT_FALSE(seen.timed_out) << "the picture's own clock carries it to its end";
+    EXPECT_GT(seen.frames.size(), 40u);
+}
+
+TEST(VideoPlayer, AMissingDeviceIsTriedAgainEveryTwoSecondsWhileIdle) {
+    test::LogCapture log;
+    auto owned = std::make_unique<test::FakeAudioSink>();
+    auto& sink = *owned;
+    sink.lost_flag = true;  // no sound server yet at start-up
+    sink.reopen_works = false;
+    VideoPlayer player(std::move(owned), open_player_view);
+
+    const Instant t0 = steady_now();
+    auto reopens_reach = [&](int n) { return test::eventually([&] { return sink.reopens.load() == n; }); };
+    player.keep_audio_ready(t0);
+    EXPECT_TRUE(reopens_reach(1));
+    player.keep_audio_ready(t0 + std::chrono::milliseconds(1999));
+    EXPECT_EQ(sink.reopens.load(), 1) << "at most once every 2 s";
+    player.keep_audio_ready(t0 + std::chrono::seconds(2));
+    EXPECT_TRUE(reopens_reach(2));
+
+    ASSERT_TRUE(test::play_now(player, media("silent.mp4")).ok());
+    EXPECT_EQ(sink.reopens.load(), 3) << "and before each video";
+    player.keep_audio_ready(t0 + std::chrono::seconds(60));
+    EXPECT_EQ(sink.reopens.load(), 3) << "not while a video is loaded";
+    player.stop();
+
+    sink.reopen_works = true;  // the server is up now
+    player.keep_audio_ready(t0 + std::chrono::seconds(61));
+    EXPECT_TRUE(reopens_reach(4));
+    EXPECT_TRUE(test::eventually([&] { return log.count("info Audio device reopened") == 1; }));
+    player.keep_audio_ready(t0 + std::chrono::seconds(70));
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
+    EXPECT_EQ(sink.reopens.load(), 4) << "a working device is left alone";
+    auto loud = test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
+    EXPECT_FALSE(loud.timed_out);
+}
+
 TEST(VideoPlayer, SoundThatStopsMidVideoDoesNotFreezeThePicture) {
     auto owned = std::make_unique<test::FakeAudioSink>();
     auto& sink = *owned;
