@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/atomic_file.h"
 #include "common/logging.h"
 #include "platform/native_dialogs.h"
 #include "platform/player_module.h"
@@ -32,8 +33,18 @@ WindowOptions window_options(bool windowed) {
     return o;
 }
 
+// Saves cut short by a crash or power cut leave hidden temporary files that
+// nothing else would ever remove.
+void remove_save_leftovers(const Args& args) {
+    for (const std::string* path : {&args.config, &args.mapping}) {
+        if (const size_t removed = remove_stale_temp_files(*path); removed > 0)
+            logs::core().info("Removed {} stale temporary files next to {}", removed, *path);
+    }
+}
+
 Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
     use_font_atlas(ImGui::GetIO());
+    remove_save_leftovers(args);
 
     auto config = Config::load(args.config);
     if (!config) return config.error();

@@ -51,6 +51,23 @@ class FirstStart(KioskTestCase):
         self.assertEqual(k.wait_exit(), 0)
         self.assertIn("ESC pressed in idle mode, quitting...", k.log())
 
+    def test_leftovers_of_interrupted_saves_are_removed_at_start(self):
+        k = self.kiosk
+        dead = subprocess.Popen(["true"])
+        dead.wait()  # its pid names no running process now
+        k.write("config.json", DEFAULT_CONFIG.decode())
+        stale = [f".config.json.tmp-{dead.pid}-0", f".config.json.tmp-{dead.pid}-7", f".mapping.json.tmp-{dead.pid}-1"]
+        kept = [".config.json.tmp-1-0", f".other.json.tmp-{dead.pid}-0", "notes.tmp-1-1"]
+        for name in stale + kept:
+            k.write(name, "partial")
+        k.start()
+        k.wait_for_log("Removed 2 stale temporary files next to ./config.json")
+        k.wait_for_log("Removed 1 stale temporary files next to ./mapping.json")
+        for name in stale:
+            self.assertFalse(k.path(name).exists(), name)
+        for name in kept:
+            self.assertTrue(k.path(name).exists(), name)
+
     def test_ctrl_q_quits(self):
         k = self.kiosk
         k.start("--windowed")
