@@ -110,6 +110,7 @@ Status run_kiosk(const Args& args) {
             auto built = build_app(args);
             if (!built) {
                 logs::core().error("Failed to initialize app: {}", built.error().message);
+                logs::log_cause(logs::core(), built.error());
                 return built.error();
             }
             app = std::move(built.value());

@@ -127,6 +127,13 @@ class BrokenFiles(KioskTestCase):
         self.check_fails("Failed to parse config file: ./config.json")
         self.assertFalse(self.kiosk.path("mapping.json").exists())
 
+    def test_the_cause_follows_on_the_next_line(self):
+        self.kiosk.write("config.json", '{\n  "video_directory": "./videos",\n  "input_timeout_ms": -5\n}')
+        self.check_fails("Failed to parse config file: ./config.json")
+        lines = self.kiosk.log().splitlines()
+        at = next(i for i, line in enumerate(lines) if "Failed to initialize app: " in line)
+        self.assertRegex(lines[at + 1], r"  caused by: .*input_timeout_ms.* line 3, column \d+")
+
     def test_invalid_mapping(self):
         self.kiosk.write("mapping.json", '["a", "b"]')
         self.check_fails("Failed to parse mapping file: ./mapping.json")
