@@ -42,7 +42,14 @@ void remove_save_leftovers(const Args& args) {
     }
 }
 
-Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
+// Threads that outlive no frame: stopped and joined when run_kiosk returns,
+// after the app, before the process exits.
+struct BackgroundWork {
+    UrlOpener url_opener{[](const Error& e) { logs::ui().error("Failed to open update URL: {}", e.message); }};
+    UpdateCheckThread update_check;
+};
+
+Result<std::unique_ptr<KioskApp>> build_app(const Args& args, BackgroundWork& background) {
     use_font_atlas(ImGui::GetIO());
     remove_save_leftovers(args);
 
@@ -59,7 +66,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
     idle.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, steady_now());
 
     auto channel = std::make_shared<UpdateChannel>();
-    start_update_check(channel);
+    background.update_check.start(channel);
 
     logs::core().info("Tessivo v{} initialized", CURRENT_VERSION);
     logs::core().info("Video directory: {}", config->video_directory);
@@ -86,7 +93,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
         SDL_FlushEvents(SDL_SYSWMEVENT, SDL_SYSWMEVENT);
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     });
-    app->hooks.open_url = open_url;
+    app->hooks.open_url = [&opener = background.url_opener](const std::string& url) { return opener.open(url); };
     return app;
 }
 
@@ -98,6 +105,7 @@ Status run_kiosk(const Args& args) {
     preload_default_logo();
     std::unique_ptr<ImFontAtlas> atlas;
 
+    BackgroundWork background;
     std::unique_ptr<KioskApp> app;
     std::optional<Instant> load_player_at;
     auto frame = std::make_unique<KioskFrame>();
@@ -107,7 +115,7 @@ Status run_kiosk(const Args& args) {
             return atlas.get();
         },
         .create = [&]() -> Status {
-            auto built = build_app(args);
+            auto built = build_app(args, background);
             if (!built) {
                 logs::core().error("Failed to initialize app: {}", built.error().message);
                 logs::log_cause(logs::core(), built.error());
