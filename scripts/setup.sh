@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
   heaptrack
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

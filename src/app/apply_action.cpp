@@ -23,6 +23,11 @@ bool file_exists(const std::string& path) {
     return !ec;
 }
 
+void log_failed_save(const Error& error) {
+    logs::core().error("Failed to save config: {}", error.message);
+    logs::log_cause(logs::core(), error);
+}
+
 AdminState* admin_of(KioskApp& app) { return std::get_if<AdminState>(&app.state); }
 
 void on_tag_scanned(KioskApp& app, const std::string& tag) {
@@ -41,6 +46,7 @@ void on_tag_scanned(KioskApp& app, const std::string& tag) {
                        logs::core().info("Tag {} -> playing {}", tag, *video);
                        if (auto played = app.player.play(path); !played) {
                            logs::core().error("Failed to play video: {}", played.error().message);
+                           logs::log_cause(logs::core(), played.error());
                            return;
                        }
                        app.state = OpeningState{path, tag};  // Playing once its first picture is ready
@@ -53,6 +59,7 @@ void on_tag_scanned(KioskApp& app, const std::string& tag) {
                        logs::core().info("Mapping tag {} to {}", tag, video);
                        if (auto saved = app.mapping_store->assign(tag, video); !saved) {
                            logs::core().error("Failed to save mapping: {}", saved.error().message);
+                           logs::log_cause(logs::core(), saved.error());
                            admin.message = "ERROR: Failed to save mapping";
                        } else {
                            admin.message = "SUCCESS: " + tag + " -> " + video;
@@ -71,6 +78,7 @@ void on_delete_selected(KioskApp& app) {
     const std::string& tag = pair->first;
     if (auto removed = app.mapping_store->remove(tag); !removed) {
         logs::core().error("Failed to delete mapping: {}", removed.error().message);
+        logs::log_cause(logs::core(), removed.error());
         admin->message = "ERROR: " + removed.error().message;
     } else {
         logs::core().info("Deleted mapping for tag: {}", tag);
@@ -81,10 +89,15 @@ void on_delete_selected(KioskApp& app) {
 void on_set_video_directory(KioskApp& app, const std::string& path) {
     logs::core().info("Setting video directory to: {}", path);
     app.config.video_directory = path;
-    save_config(app);
+    const Status saved = save_config_now(app);
     if (AdminState* admin = admin_of(app)) {
         auto listed = list_videos(path);
-        if (listed) {
+        if (!saved) {
+            // The folder is in use, but the next start would not find it.
+            if (listed) admin->videos = std::move(listed.value());
+            admin->selected_video = 0;
+            admin->settings_message = "Error: " + saved.error().message;
+        } else if (listed) {
             admin->videos = std::move(listed.value());
             admin->selected_video = 0;
             admin->settings_message = "Video directory updated";
@@ -97,10 +110,11 @@ void on_set_video_directory(KioskApp& app, const std::string& path) {
 void on_set_logo_path(KioskApp& app, const std::string& path) {
     logs::core().info("Setting logo path to: {}", path);
     app.config.logo.path = path;
-    save_config(app);
+    const Status saved = save_config_now(app);
     app.idle_screen.reset_logo();
     app.update_outcome.reset();
-    if (AdminState* admin = admin_of(app)) admin->settings_message = "Logo updated";
+    if (AdminState* admin = admin_of(app))
+        admin->settings_message = saved ? std::string("Logo updated") : "Error: " + saved.error().message;
 }
 
 void on_move_video(KioskApp& app, const std::string& name, bool up) {
@@ -135,8 +149,19 @@ void on_settings(KioskApp& app, F&& f) {
 }  // namespace
 
 void save_config(KioskApp& app) {
-    if (auto saved = app.config.save(app.config_path); !saved)
-        logs::core().error("Failed to save config: {}", saved.error().message);
+    auto text = serialize_config(app.config);
+    if (!text) {
+        log_failed_save(text.error());
+        return;
+    }
+    app.config_saver->save_later(app.config_path, std::move(text.value()));
+}
+
+Status save_config_now(KioskApp& app) {
+    auto text = serialize_config(app.config);
+    Status saved = text ? app.config_saver->save_now(app.config_path, std::move(text.value())) : Status{text.error()};
+    if (!saved) log_failed_save(saved.error());
+    return saved;
 }
 
 void enter_admin(KioskApp& app) {

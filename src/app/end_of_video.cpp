@@ -59,6 +59,7 @@ void play_next(KioskApp& app, const std::string& current_path) {
     logs::core().info("Playing next video: {}", next);
     if (auto played = app.player.play(path); !played) {
         logs::core().error("Failed to play video: {}", played.error().message);
+        logs::log_cause(logs::core(), played.error());
         return return_to_idle(app, true);
     }
     app.state = OpeningState{path, ""};

@@ -10,6 +10,7 @@
 #include "app/platform_hooks.h"
 #include "common/clock.h"
 #include "config/config.h"
+#include "config/config_saver.h"
 #include "config/tag_mapping_store.h"
 #include "input/tag_reader.h"
 #include "player/video_player.h"
@@ -30,6 +31,8 @@ struct KioskApp {
     bool key_logging = false;
     PlatformHooks hooks;
     NowFn now = steady_now;  // tests replace it
+    // Settings are written through it (apply_action.h); never null.
+    std::unique_ptr<ConfigSaver> config_saver = std::make_unique<ConfigSaver>();
 };
 
 }  // namespace tessivo

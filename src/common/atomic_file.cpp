@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace tessivo {
@@ -24,6 +28,31 @@ std::filesystem::path folder_of(const std::filesystem::path& file) {
     const auto parent = file.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
+
+// ".<name>.tmp-<pid>-": every temporary file of one process for one target
+// starts with this, followed by a counter.
+std::string temp_stem(const std::filesystem::path& target, pid_t pid) {
+    return "." + target.filename().string() + ".tmp-" + std::to_string(pid) + "-";
+}
+
+// The pid in ".<name>.tmp-<pid>-<n>", when `entry` is exactly such a name.
+std::optional<pid_t> temp_file_pid(std::string_view entry, std::string_view target_name) {
+    const std::string prefix = "." + std::string(target_name) + ".tmp-";
+    if (entry.substr(0, prefix.size()) != prefix) return std::nullopt;
+    entry.remove_prefix(prefix.size());
+    const auto all_digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const auto dash = entry.find('-');
+    if (dash == std::string_view::npos || !all_digits(entry.substr(0, dash)) || !all_digits(entry.substr(dash + 1)))
+        return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(entry.data(), entry.data() + dash, pid);
+    if (ec != std::errc{} || end != entry.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool process_running(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // The file a plain open() of `path` would write: every symlink followed, a
 // dangling one resolving to the (not yet existing) file it names.
@@ -68,7 +97,7 @@ public:
     Status create_next_to(const std::filesystem::path& target) {
         static std::atomic<unsigned> counter{0};
         const auto folder = folder_of(target);
-        const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+        const std::string stem = temp_stem(target, ::getpid());
         for (int attempt = 0; attempt < MAX_TEMP_NAME_TRIES; ++attempt) {
             const auto candidate = folder / (stem + std::to_string(counter.fetch_add(1)));
             // 0666 lets the umask decide, exactly as a plain create would.
@@ -184,6 +213,24 @@ Status atomic_write_file(const std::string& path, std::string_view content, cons
     if (auto renamed = temp.rename_over(*target); !renamed) return renamed;
     if (!reached(AtomicWriteStep::Renamed)) return interrupted();
     return sync_folder(folder_of(*target));
+}
+
+size_t remove_stale_temp_files(const std::string& path) {
+    const auto target = resolve_final_target(path);
+    if (!target) return 0;
+    const std::string name = target->filename().string();
+    size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_of(*target), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        const auto pid = temp_file_pid(entry, name);
+        if (!pid || process_running(*pid)) continue;
+        struct stat st {};
+        // Never follow a link or touch a folder that happens to match.
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace tessivo

@@ -23,4 +23,9 @@ using AtomicWriteProbe = std::function<bool(AtomicWriteStep)>;
 Status atomic_write_file(const std::string& path, std::string_view content,
                          const AtomicWriteProbe& probe = {});
 
+// Deletes what saves of `path` cut short by a crash left in its folder: regular
+// files named exactly ".<name>.tmp-<pid>-<n>" whose process no longer runs (a
+// live process may be saving right now). Returns how many were removed.
+size_t remove_stale_temp_files(const std::string& path);
+
 }  // namespace tessivo

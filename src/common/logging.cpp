@@ -46,4 +46,8 @@ spdlog::logger& player() { return *loggers().player; }
 spdlog::logger& ui() { return *loggers().ui; }
 spdlog::logger& version() { return *loggers().version; }
 
+void log_cause(spdlog::logger& log, const Error& error) {
+    if (!error.cause.empty()) log.error("  caused by: {}", error.cause);
+}
+
 }  // namespace tessivo::logs

@@ -4,6 +4,8 @@
 // SPDLOG_LEVEL=info,tessivo::player=debug.
 #include <spdlog/spdlog.h>
 
+#include "common/result.h"
+
 namespace tessivo::logs {
 
 void init();  // idempotent; safe to call from tests
@@ -12,5 +14,9 @@ spdlog::logger& core();     // "tessivo"
 spdlog::logger& player();   // "tessivo::player"
 spdlog::logger& ui();       // "tessivo::ui"
 spdlog::logger& version();  // "tessivo::version"
+
+// The line after a failure's own error line: "  caused by: " and the error's
+// cause (a reader position, an OS or decoder reason), when it has one.
+void log_cause(spdlog::logger& log, const Error& error);
 
 }  // namespace tessivo::logs

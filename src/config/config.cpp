@@ -39,7 +39,11 @@ Result<Config> Config::load(const std::string& path) {
 Status Config::save(const std::string& path) const {
     const auto text = serialize_config(*this);
     if (!text) return text.error();
-    if (auto written = atomic_write_file(path, *text); !written)
+    return write_config_file(path, *text);
+}
+
+Status write_config_file(const std::string& path, std::string_view text) {
+    if (auto written = atomic_write_file(path, text); !written)
         return Error::make("Failed to write config file: " + path, written.error().message);
     return {};
 }

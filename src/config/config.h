@@ -57,6 +57,9 @@ struct Config {
 // The exact written form (pretty JSON, two spaces, no final newline).
 // Fails with "Failed to serialize config" when a text is not valid UTF-8.
 Result<std::string> serialize_config(const Config& config);
+// Replaces the file's content crash-safely with an already serialised text.
+// Fails with "Failed to write config file: {path}".
+Status write_config_file(const std::string& path, std::string_view text);
 // Reading rules of the file; error message is the reader's description.
 Result<Config> parse_config(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/atomic_file.h"
 #include "common/logging.h"
 #include "platform/native_dialogs.h"
 #include "platform/player_module.h"
@@ -34,8 +35,25 @@ WindowOptions window_options(bool windowed) {
     return o;
 }
 
-Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& fonts) {
+// Saves cut short by a crash or power cut leave hidden temporary files that
+// nothing else would ever remove.
+void remove_save_leftovers(const Args& args) {
+    for (const std::string* path : {&args.config, &args.mapping}) {
+        if (const size_t removed = remove_stale_temp_files(*path); removed > 0)
+            logs::core().info("Removed {} stale temporary files next to {}", removed, *path);
+    }
+}
+
+// Threads that outlive no frame: stopped and joined when run_kiosk returns,
+// after the app, before the process exits.
+struct BackgroundWork {
+    UrlOpener url_opener{[](const Error& e) { logs::ui().error("Failed to open update URL: {}", e.message); }};
+    UpdateCheckThread update_check;
+};
+
+Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& fonts, BackgroundWork& background) {
     use_fonts(ImGui::GetIO(), fonts);
+    remove_save_leftovers(args);
 
     auto config = Config::load(args.config);
     if (!config) return config.error();
@@ -50,7 +68,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     idle.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, steady_now());
 
     auto channel = std::make_shared<UpdateChannel>();
-    start_update_check(channel);
+    background.update_check.start(channel);
 
     logs::core().info("Tessivo v{} initialized", CURRENT_VERSION);
     logs::core().info("Video directory: {}", config->video_directory);
@@ -77,7 +95,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         SDL_FlushEvents(SDL_SYSWMEVENT, SDL_SYSWMEVENT);
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     });
-    app->hooks.open_url = open_url;
+    app->hooks.open_url = [&opener = background.url_opener](const std::string& url) { return opener.open(url); };
     return app;
 }
 
@@ -89,6 +107,7 @@ Status run_kiosk(const Args& args) {
     preload_default_logo();
     std::unique_ptr<FontRefresh> fonts;
 
+    BackgroundWork background;
     std::unique_ptr<KioskApp> app;
     std::optional<Instant> load_player_at;
     std::unique_ptr<KioskFrame> frame;
@@ -100,9 +119,10 @@ Status run_kiosk(const Args& args) {
         },
         .fonts_replaced = [&] { return fonts->install_ready(ImGui::GetIO()); },
         .create = [&]() -> Status {
-            auto built = build_app(args, fonts->current());
+            auto built = build_app(args, fonts->current(), background);
             if (!built) {
                 logs::core().error("Failed to initialize app: {}", built.error().message);
+                logs::log_cause(logs::core(), built.error());
                 return built.error();
             }
             app = std::move(built.value());

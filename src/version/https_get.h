@@ -2,8 +2,10 @@
 // One HTTPS GET with idle limits and a bounded body. The answer comes from the
 // network, so nothing in it is trusted: the body is capped and every phase of
 // the exchange has a time limit.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct HttpsGetRequest {
     std::chrono::milliseconds overall_timeout{60'000};  // backstop for the whole exchange
     std::size_t max_body_bytes = 64 * 1024;
     std::size_t max_header_bytes = 64 * 1024;
+    // Set from another thread: the exchange ends within a few milliseconds
+    // with the error "aborted".
+    std::shared_ptr<const std::atomic<bool>> abort{};
 };
 
 // A status of 400 or more comes back as a reply without body; failures before

@@ -107,8 +107,14 @@ int on_request_ready(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+bool aborted(const Transfer& t) { return t.request.abort && t.request.abort->load(); }
+
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto& t = *static_cast<Transfer*>(user);
+    if (aborted(t)) {
+        t.abort_reason = "aborted";
+        return 1;
+    }
     if (dlnow != t.last_dlnow || ulnow != t.last_ulnow) {
         t.last_dlnow = dlnow;
         t.last_ulnow = ulnow;
@@ -130,6 +136,43 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
         return 1;
     }
     return 0;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// curl_easy_perform waits up to a second between progress calls while a peer
+// is silent; this loop wakes at least every POLL_MS so an abort ends the
+// exchange promptly whatever phase it is in.
+constexpr int POLL_MS = 20;
+
+CURLcode perform(CURL* easy, Transfer& transfer) {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) break;
+        if (aborted(transfer)) {
+            transfer.abort_reason = "aborted";
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, POLL_MS, nullptr);
+    }
+    if (running == 0) {
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
 }
 
 struct EasyDeleter {
@@ -194,7 +237,7 @@ Result<HttpReply> https_get(const HttpsGetRequest& request) {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(e);
+    const CURLcode code = perform(e, transfer);
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_HTTP_RETURNED_ERROR) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "version/web_url.h"
+
 namespace tessivo {
 
 Result<UpdateResponse> parse_update_response(std::string_view body) {
@@ -11,6 +13,9 @@ Result<UpdateResponse> parse_update_response(std::string_view body) {
         UpdateResponse response;
         response.version = json.at("version").get<std::string>();
         response.download_url = json.at("download_url").get<std::string>();
+        // A notice whose click could never open anything is no notice at all.
+        if (!is_web_url(response.download_url))
+            return Error::make("download_url is not an http or https address: " + response.download_url);
         if (const auto it = json.find("min_version"); it != json.end() && !it->is_null()) {
             response.min_version = it->get<std::string>();
         }

@@ -14,7 +14,8 @@ struct UpdateResponse {
     std::optional<std::string> min_version;  // read, not used
 };
 
-// Unknown keys are ignored; only whitespace may follow the object. Errors carry
+// Unknown keys are ignored; a download_url that is not http or https is an
+// error; only whitespace may follow the object. Errors carry
 // the JSON reader's description as their message.
 Result<UpdateResponse> parse_update_response(std::string_view body);
 

@@ -89,7 +89,11 @@ struct AppFixture {
     KioskApp& operator*() { return *app; }
     KioskApp* operator->() { return app.get(); }
     AdminState& admin() { return std::get<AdminState>(app->state); }
-    std::string config_on_disk() const { return read_file(dir.file("config.json")); }
+    // Settings are written in the background; what is on disk once they are.
+    std::string config_on_disk() const {
+        app->config_saver->flush();
+        return read_file(dir.file("config.json"));
+    }
     void advance(std::chrono::milliseconds ms) { clock += ms; }
 };
 

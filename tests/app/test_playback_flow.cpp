@@ -86,8 +86,15 @@ TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
         apply_action(*fx, Action::TagScanned{"0000000042"});
         until_opened(fx);
 
-        const auto lines = log.lines();
+        auto lines = log.lines();
         ASSERT_FALSE(lines.empty());
+        if (c.log.starts_with("error ")) {
+            // The decoder's own reason follows on the next line.
+            EXPECT_NE(lines.back().find("error   caused by: "), std::string::npos) << lines.back();
+            EXPECT_NE(lines.back().find("Invalid data found"), std::string::npos) << lines.back();
+            lines.pop_back();
+            ASSERT_FALSE(lines.empty());
+        }
         EXPECT_EQ(lines.back().rfind(c.log, 0), 0u) << lines.back();
         if (!c.plays) {
             EXPECT_TRUE(is_idle(fx->state));
@@ -300,9 +307,13 @@ TEST(EndOfVideo, PlayNextFailuresReturnToIdle) {
         EXPECT_TRUE(is_idle(fx->state));
         EXPECT_TRUE(fx->idle_screen.show_logo);
         EXPECT_EQ(fx->player.view(), nullptr);
-        const auto lines = log.lines();
+        auto lines = log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], "info Video ended, playing next video\n");
+        if (c.log.starts_with("error ")) {
+            EXPECT_NE(lines.back().find("error   caused by: "), std::string::npos) << lines.back();
+            lines.pop_back();
+        }
         if (c.log.empty()) {
             EXPECT_EQ(lines.size(), 1u);
         } else {

@@ -117,8 +117,12 @@ struct TabFixture : AppFixture {
         admin().focus_row = row;
         admin().focus_item = item;
     }
-    bool saved() const { return std::filesystem::exists(dir.file("config.json")); }
+    bool saved() const {
+        app->config_saver->flush();
+        return std::filesystem::exists(dir.file("config.json"));
+    }
     Config on_disk() const {
+        app->config_saver->flush();
         auto loaded = Config::load(dir.file("config.json"));
         EXPECT_TRUE(loaded.ok());
         return loaded.ok() ? loaded.value() : Config{};

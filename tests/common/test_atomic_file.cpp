@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,6 +190,63 @@ TEST_F(AtomicFile, RelativePathInTheWorkingFolder) {
     ASSERT_TRUE(written.ok()) << written.error().message;
     EXPECT_EQ(content("plain.json"), NEW);
     EXPECT_EQ(entries(), 1u);
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t finished_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(AtomicFile, StartUpCleanupRemovesOnlyItsOwnDeadLeftovers) {
+    const std::string dead = std::to_string(finished_pid());
+    const std::string self = std::to_string(::getpid());
+    put("config.json", OLD);
+    put("elsewhere.txt", OLD);
+    const std::pair<std::string, bool> files[] = {  // name, removed
+        {".config.json.tmp-" + dead + "-0", true},
+        {".config.json.tmp-" + dead + "-4711", true},
+        {".config.json.tmp-" + self + "-0", false},  // a save of this very process
+        {".config.json.tmp-1-0", false},             // a running process's
+        {".mapping.json.tmp-" + dead + "-0", false},  // another file's
+        {"config.json.tmp-" + dead + "-0", false},
+        {".config.json.tmp-" + dead + "-0.bak", false},
+        {".config.json.tmp-" + dead + "-", false},
+        {".config.json.tmp--0", false},
+        {".config.json.tmp-x" + dead + "-0", false},
+        {".config.json.tmp-" + dead + "-0-1", false},
+    };
+    for (const auto& [name, removed] : files) put(name, "partial");
+    // Matching names that are not regular files are never touched.
+    fs::create_directory(root_ / (".config.json.tmp-" + dead + "-1"));
+    fs::create_symlink(root_ / "elsewhere.txt", root_ / (".config.json.tmp-" + dead + "-2"));
+
+    EXPECT_EQ(remove_stale_temp_files(path("config.json")), 2u);
+    for (const auto& [name, removed] : files) EXPECT_EQ(fs::exists(root_ / name), !removed) << name;
+    EXPECT_TRUE(fs::is_directory(root_ / (".config.json.tmp-" + dead + "-1")));
+    EXPECT_TRUE(fs::is_symlink(root_ / (".config.json.tmp-" + dead + "-2")));
+    EXPECT_EQ(content("elsewhere.txt"), OLD);
+    EXPECT_EQ(content("config.json"), OLD);
+    EXPECT_EQ(remove_stale_temp_files(path("config.json")), 0u);
+}
+
+// Temporary files sit next to the file a symlink leads to, and are found there.
+TEST_F(AtomicFile, StartUpCleanupFollowsTheSymlinkToWhereSavesWrite) {
+    fs::create_directories(root_ / "real");
+    put("real/config.json", OLD);
+    fs::create_symlink(root_ / "real" / "config.json", root_ / "config.json");
+    const std::string leftover = "real/.config.json.tmp-" + std::to_string(finished_pid()) + "-3";
+    put(leftover, "partial");
+    ASSERT_FALSE(atomic_write_file(path("config.json"), NEW, [](AtomicWriteStep) { return false; }).ok());
+
+    EXPECT_EQ(remove_stale_temp_files(path("config.json")), 1u);
+    EXPECT_FALSE(fs::exists(root_ / leftover));
+    // The one this process just left is live as far as the cleanup can tell.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "real"), fs::directory_iterator()), 2);
+    EXPECT_EQ(remove_stale_temp_files(path("missing/config.json")), 0u);
 }
 
 }  // namespace

@@ -52,6 +52,23 @@ class FirstStart(KioskTestCase):
         self.assertEqual(k.wait_exit(), 0)
         self.assertIn("ESC pressed in idle mode, quitting...", k.log())
 
+    def test_leftovers_of_interrupted_saves_are_removed_at_start(self):
+        k = self.kiosk
+        dead = subprocess.Popen(["true"])
+        dead.wait()  # its pid names no running process now
+        k.write("config.json", DEFAULT_CONFIG.decode())
+        stale = [f".config.json.tmp-{dead.pid}-0", f".config.json.tmp-{dead.pid}-7", f".mapping.json.tmp-{dead.pid}-1"]
+        kept = [".config.json.tmp-1-0", f".other.json.tmp-{dead.pid}-0", "notes.tmp-1-1"]
+        for name in stale + kept:
+            k.write(name, "partial")
+        k.start()
+        k.wait_for_log("Removed 2 stale temporary files next to ./config.json")
+        k.wait_for_log("Removed 1 stale temporary files next to ./mapping.json")
+        for name in stale:
+            self.assertFalse(k.path(name).exists(), name)
+        for name in kept:
+            self.assertTrue(k.path(name).exists(), name)
+
     def test_ctrl_q_quits(self):
         k = self.kiosk
         k.start("--windowed")
@@ -137,6 +154,13 @@ class BrokenFiles(KioskTestCase):
         self.kiosk.write("config.json", "{ not json")
         self.check_fails("Failed to parse config file: ./config.json")
         self.assertFalse(self.kiosk.path("mapping.json").exists())
+
+    def test_the_cause_follows_on_the_next_line(self):
+        self.kiosk.write("config.json", '{\n  "video_directory": "./videos",\n  "input_timeout_ms": -5\n}')
+        self.check_fails("Failed to parse config file: ./config.json")
+        lines = self.kiosk.log().splitlines()
+        at = next(i for i, line in enumerate(lines) if "Failed to initialize app: " in line)
+        self.assertRegex(lines[at + 1], r"  caused by: .*input_timeout_ms.* line 3, column \d+")
 
     def test_invalid_mapping(self):
         self.kiosk.write("mapping.json", '["a", "b"]')

@@ -13,6 +13,7 @@ import ssl
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
@@ -338,10 +339,23 @@ class NoUpdate(UpdateNoticeTestCase):
         k.wait_for_screen(lambda img: region_has(img, (700, 200, 1220, 700), (255, 110, 100), 60), what="idle logo")
         self.assertNotRegex(k.log(), OUTCOME)
         k.focus()
+        asked = time.monotonic()
         k.keys("Escape")
         self.assertEqual(k.wait_exit(timeout=120), 0)
+        print(f"\nexit {1000 * (time.monotonic() - asked):.0f} ms after Escape with the check stalled")
         self.assertIn("ESC pressed in idle mode, quitting...", k.log())
         self.assertNotRegex(k.log(), OUTCOME)
+        # The check was aborted and joined, not left running into the exit.
+        self.assertNotIn("Update check still running at exit", k.log())
+
+    def test_a_download_url_that_is_not_a_web_address_is_a_parse_error(self):
+        self.serve("1.0.6", "file:///etc/passwd")
+        k = self.kiosk
+        k.start()
+        k.wait_for_log(re.escape("Update check failed: Parse error: download_url is not an http or https address: "
+                                 "file:///etc/passwd"))
+        self.enter_admin(k)
+        self.check_version_label_only(k)
 
 
 class ReleaseBuild(unittest.TestCase):

@@ -319,12 +319,34 @@ TEST_F(UpdateCheck, AnUntrustedCertificateIsRejected) {
               "available 9.0 https://evil.example/");
 }
 
+// Quitting while the server stalls: the exchange is aborted, the thread joined
+// long before any limit of the exchange, and its outcome dropped unlogged.
+TEST_F(UpdateCheck, StoppingAbortsAStalledCheckAndJoinsItsThread) {
+    for (const char* path : {"/stall", "/stall-body"}) {
+        SCOPED_TRACE(path);
+        auto channel = std::make_shared<UpdateChannel>();
+        UpdateCheckThread thread;
+        thread.start(channel, UpdateCheckTarget{server_->url(path), trusted_.cert, 60s, 60s});
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (log_->lines().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(thread.stop(30s));
+        RecordProperty(std::string("stop_ms") + path,
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - asked).count()));
+        EXPECT_FALSE(channel->try_receive().has_value());
+        for (const auto& line : log_->lines()) EXPECT_EQ(line.find("Update check failed"), std::string::npos) << line;
+        EXPECT_TRUE(thread.stop());  // twice is harmless
+    }
+}
+
 TEST(StartUpdateCheck, TheDefaultHostNeverResolvesAndFailsQuietly) {
     if (update_url() != "https://updates.tessivo.invalid/tessivo/update/") {
         GTEST_SKIP() << "built for a real update host: " << update_url();
     }
     auto channel = std::make_shared<UpdateChannel>();
-    start_update_check(channel);
+    UpdateCheckThread thread;
+    thread.start(channel);
     std::optional<UpdateCheckOutcome> outcome;
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (!outcome && std::chrono::steady_clock::now() < deadline) {

@@ -1,4 +1,4 @@
-// open_url hands http(s) addresses to xdg-open, which calls $BROWSER when no
+// UrlOpener hands http(s) addresses to xdg-open, which calls $BROWSER when no
 // desktop is detected; the fake browser here records what it was given.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -96,6 +96,33 @@ protected:
     EnvironmentOverride env_;
 };
 
+// Waits (generously) until `ready` holds; the handler runs in the background.
+template <class F>
+bool eventually(F ready) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Late failures arrive on the opener's own thread.
+struct Failures {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    UrlOpener::LateFailure reporter() {
+        return [this](const Error& e) {
+            std::lock_guard lock(mutex);
+            messages.push_back(e.message);
+        };
+    }
+    size_t count() {
+        std::lock_guard lock(mutex);
+        return messages.size();
+    }
+};
+
 TEST_F(OpenUrl, HandsTheAddressOverAsOneArgument) {
     const std::string urls[] = {
         "https://example.invalid/x",
@@ -103,14 +130,17 @@ TEST_F(OpenUrl, HandsTheAddressOverAsOneArgument) {
         // Shell syntax stays text: there is no shell between us and xdg-open.
         "https://example.invalid/a b;touch '" + (dir_ / "pwned").string() + "' $(id) `id`",
     };
-    std::string expected;
+    Failures failures;
+    UrlOpener opener(failures.reporter());
     for (const auto& url : urls) {
-        const Status opened = open_url(url);
+        const Status opened = opener.open(url);
         EXPECT_TRUE(opened.ok()) << url << ": " << (opened ? "" : opened.error().message);
-        expected += "1\n" + url + "\n";
+        const std::string expected = "1\n" + url + "\n";
+        // One at a time, so the record's order is the order of the clicks.
+        EXPECT_TRUE(eventually([&] { return recorded().ends_with(expected); })) << recorded();
     }
-    EXPECT_EQ(recorded(), expected);
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+    EXPECT_EQ(failures.count(), 0u);
 }
 
 TEST_F(OpenUrl, RefusesEverythingButHttpAndHttps) {
@@ -119,32 +149,43 @@ TEST_F(OpenUrl, RefusesEverythingButHttpAndHttps) {
         "data:text/html,hi",  "/etc/passwd",         "example.invalid",  "",
         " https://x/",        "httpsx://x/",         "-https://x/",      "https//x",
     };
+    UrlOpener opener;
     for (const auto& url : refused) {
-        EXPECT_FALSE(open_url(url).ok()) << url;
+        EXPECT_FALSE(opener.open(url).ok()) << url;
     }
     EXPECT_FALSE(fs::exists(record_)) << recorded();
 }
 
-TEST_F(OpenUrl, AHandlerThatFailsOrCannotStartIsAnError) {
-    env_.set("BROWSER", write_script("failing", "exit 1\n").string());
-    const Status failed = open_url("https://example.invalid/x");
-    ASSERT_FALSE(failed.ok());
-    EXPECT_FALSE(failed.error().message.empty());
+// The click returns while the handler still runs; its failure is reported
+// afterwards. The handler here cannot end before the test opens its gate.
+TEST_F(OpenUrl, TheClickReturnsAtOnceAndAFailingHandlerIsReportedLater) {
+    const fs::path gate = dir_ / "gate";
+    env_.set("BROWSER", write_script("failing", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done\nexit 1\n").string());
+    Failures failures;
+    UrlOpener opener(failures.reporter());
+    ASSERT_TRUE(opener.open("https://example.invalid/x").ok());
+    EXPECT_EQ(failures.count(), 0u);
+    std::ofstream(gate) << "open";
+    ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
+    EXPECT_EQ(failures.messages[0].rfind("xdg-open exited with status ", 0), 0u) << failures.messages[0];
 
     env_.set("PATH", dir_.string());  // no xdg-open to be found
-    EXPECT_FALSE(open_url("https://example.invalid/x").ok());
+    EXPECT_FALSE(opener.open("https://example.invalid/x").ok());
 }
 
-TEST_F(OpenUrl, ABrowserThatStaysOpenDoesNotHoldUpTheCaller) {
+// At exit the opener stops waiting for a browser that stays open, and the
+// browser goes on by itself.
+TEST_F(OpenUrl, ABrowserThatStaysOpenDoesNotHoldUpExit) {
     const fs::path pid_file = dir_ / "pid";
     env_.set("BROWSER", write_script("lingering", "echo $$ > '" + pid_file.string() + "'\nexec sleep 100000\n").string());
-    EXPECT_TRUE(open_url("https://example.invalid/x").ok());
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (read_file(pid_file).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+    {
+        UrlOpener opener;
+        EXPECT_TRUE(opener.open("https://example.invalid/x").ok());
+        ASSERT_TRUE(eventually([&] { return !read_file(pid_file).empty(); }));
     }
     const int pid = std::atoi(read_file(pid_file).c_str());
     ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), 0);
     kill(pid, SIGKILL);
 }
 

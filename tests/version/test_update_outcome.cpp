@@ -53,6 +53,14 @@ TEST(ParseUpdateResponse, RejectsWrongShapesWithTheReadersDescription) {
         ASSERT_FALSE(parsed.ok()) << body.substr(0, 80);
         EXPECT_FALSE(parsed.error().message.empty());
     }
+    // A notice whose click could only be refused is not shown at all.
+    for (const std::string url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "ftp://x/d",
+                                  "/tessivo/setup.exe", "", " https://x/d", "httpsx://x/d"}) {
+        const auto parsed = parse_update_response(R"({"version":"9.0.0","download_url":")" + url + R"("})");
+        ASSERT_FALSE(parsed.ok()) << url;
+        EXPECT_EQ(parsed.error().message, "download_url is not an http or https address: " + url);
+    }
+    EXPECT_TRUE(parse_update_response(R"({"version":"9.0.0","download_url":"HTTP://X/d"})").ok());
     // The message is the reader's own text, e.g. naming the missing key.
     const auto missing = parse_update_response(R"({"version":"1.0.6"})");
     EXPECT_NE(missing.error().message.find("download_url"), std::string::npos) << missing.error().message;
