@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-jetbrains-mono fonts-dejavu-core fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
-  heaptrack
+  heaptrack clang-tidy clang-format
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
