@@ -16,3 +16,9 @@ target_compile_options(tessivo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Woverloaded-virtual -Wconversion -Wno-sign-conversion -Wformat=2
   -Wimplicit-fallthrough)
+# CI turns warnings into errors so that a new one cannot slip in unnoticed;
+# local builds keep them as warnings.
+option(TESSIVO_WERROR "Treat compiler warnings in our own code as errors" OFF)
+if(TESSIVO_WERROR)
+  target_compile_options(tessivo_warnings INTERFACE -Werror)
+endif()

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
-  heaptrack
+  heaptrack clang-tidy clang-format
   clang libclang-rt-14-dev
 )
 missing=()

@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite: unit tests,
-# headless screen tests and end-to-end tests under Xvfb, then the core's unit
-# tests (player, files, state) again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is needed, builds, and runs the whole test suite. Each step is
+# one block below, in this order:
+#   formatting   clang-format check, only with TESSIVO_CHECK_FORMAT=1
+#   release      ./build with warnings as errors: unit tests (core, screens,
+#                platform, HTTPS, the core/display boundary), then the
+#                end-to-end tests under Xvfb
+#   tidy         clang-tidy over the core's sources
+#   asan         ./build-asan: every unit test again under AddressSanitizer +
+#                UndefinedBehaviorSanitizer
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
 
-"$root/scripts/build.sh"
+# --- formatting -------------------------------------------------------------
+if [ "${TESSIVO_CHECK_FORMAT:-0}" = 1 ]; then
+  "$root/scripts/format.sh" --check
+fi
+
+# --- release ----------------------------------------------------------------
+"$root/scripts/build.sh" -DTESSIVO_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs" -L unit
 ctest --test-dir build --output-on-failure -LE unit
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIVO_SANITIZE=ON -DTESSIVO_BUILD_APP=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# --- tidy -------------------------------------------------------------------
+"$root/scripts/tidy.sh" build
+
+# --- asan -------------------------------------------------------------------
+cmake --preset asan -DTESSIVO_WERROR=ON >/dev/null
+cmake --build --preset asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
 
 # Fuzzing: each target for 30 s from its seed corpus (about 4 minutes with the clang build).

@@ -23,9 +23,11 @@ void tune_memory_allocator() {
     //   others', so 500 play/stop cycles ended anywhere from 12 MB below to
     //   35 MB above where the first left off; with these, 5 MB above, run
     //   after run. The kiosk keeps the largest video's working set meanwhile.
+    // NOLINTBEGIN(concurrency-mt-unsafe): runs before any thread starts
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // NOLINTEND(concurrency-mt-unsafe)
 #endif
 }
 

@@ -7,7 +7,8 @@ namespace tessivo {
 
 AudioRing::AudioRing(std::size_t block_count, int block_frames, int channels, int sample_rate)
     : blocks_(block_count), block_frames_(block_frames), channels_(channels), sample_rate_(sample_rate) {
-    for (auto& block : blocks_) block.samples.resize(static_cast<std::size_t>(block_frames * channels));
+    const auto samples = static_cast<std::size_t>(block_frames) * static_cast<std::size_t>(channels);
+    for (auto& block : blocks_) block.samples.resize(samples);
 }
 
 AudioBlock* AudioRing::writable() {

@@ -6,10 +6,9 @@
 #include <variant>
 
 #include "common/result.h"
+#include "version/current_version.h"
 
 namespace tessivo {
-
-inline constexpr std::string_view CURRENT_VERSION = "1.0.5";
 
 using VersionTriple = std::array<uint32_t, 3>;
 // Major, minor, patch from a dotted text; pieces that are not plain unsigned
