@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/utf8_path.h"
 #include "common/logging.h"
 #include "common/utf8.h"
 
@@ -27,7 +28,7 @@ VideoPlayer& VideoPlayer::operator=(VideoPlayer&& other) noexcept {
 Status VideoPlayer::play(const std::string& path) {
     stop();
     std::error_code error;
-    const auto file = std::filesystem::status(path, error);
+    const auto file = std::filesystem::status(path_from_utf8(path), error);
     if (error || !std::filesystem::exists(file)) return Error::make("Video file not found: " + path);
 
     logs::player().info("Playing video: {}", path);
