@@ -18,13 +18,14 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(OpenGL REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 
+# ImGui is a static library here: SDL (its SDL backend) and imm32 (its IME
+# support) must follow it on the link line.
 add_library(tessivo_ui STATIC)
-target_link_libraries(tessivo_ui PUBLIC tessivo_core tessivo_assets PkgConfig::IMGUI OpenGL::GL PRIVATE tessivo_warnings)
-# ImGui's SDL backend needs SDL itself; on Linux the order falls out of the
-# shared libraries, here -limgui must come before -lSDL2.
+target_link_libraries(tessivo_ui PUBLIC tessivo_core tessivo_assets PkgConfig::IMGUI SDL2::SDL2 imm32 OpenGL::GL
+  PRIVATE tessivo_warnings)
 add_library(tessivo_platform STATIC ${TESSIVO_HTTPS_SOURCES})
 target_link_libraries(tessivo_platform PUBLIC tessivo_ui tessivo_decoder SDL2::SDL2
-  ole32 uuid shell32 winhttp crypt32 imm32 PRIVATE tessivo_warnings)
+  ole32 uuid shell32 winhttp crypt32 PRIVATE tessivo_warnings)
 add_subdirectory(src/ui)
 add_subdirectory(src/platform)
 add_subdirectory(assets)
@@ -32,8 +33,8 @@ add_subdirectory(assets)
 # SDL2main's WinMain hands main() its arguments as UTF-8.
 function(tessivo_windows_kiosk target)
   add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp ${ARGN})
-  target_compile_options(${target} PRIVATE -include SDL2/SDL_main.h)
-  target_link_libraries(${target} PRIVATE SDL2::SDL2main tessivo_platform CLI11::CLI11 tessivo_warnings)
+  target_compile_options(${target} PRIVATE "SHELL:-include SDL2/SDL_main.h")
+  target_link_libraries(${target} PRIVATE mingw32 SDL2::SDL2main tessivo_platform CLI11::CLI11 tessivo_warnings)
 endfunction()
 
 tessivo_windows_kiosk(tessivo)
