@@ -11,8 +11,11 @@ ${symbol}:
   .incbin \"${file}\"
 ${symbol}_end:
   .byte 0
-  .section .note.GNU-stack,\"\",@progbits
 ")
+  # ELF only: marks the stack non-executable; COFF has no such section.
+  if(NOT WIN32)
+    file(APPEND ${out} "  .section .note.GNU-stack,\"\",@progbits\n")
+  endif()
   set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS ${file})
   target_sources(${target} PRIVATE ${out})
 endfunction()

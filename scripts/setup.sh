@@ -10,6 +10,8 @@ PACKAGES=(
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
   heaptrack clang-tidy clang-format
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev nasm libz-mingw-w64-dev
+  wine wine64 nsis zip dpkg-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -18,5 +20,5 @@ done
 if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi

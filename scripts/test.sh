@@ -36,3 +36,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 
 # Fuzzing: each target for 30 s from its seed corpus (about 4 minutes with the clang build).
 "$root/scripts/fuzz.sh" 30
+
+# Windows: the cross-built kiosk, its unit tests and an end-to-end group under
+# Wine. Opt-in until the group has passed here once (TESSIVO_WINDOWS_TESTS=1).
+if [ "${TESSIVO_WINDOWS_TESTS:-0}" = 1 ]; then
+  "$root/scripts/test-windows.sh"
+fi

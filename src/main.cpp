@@ -5,11 +5,13 @@
 #include "common/logging.h"
 #include "common/memory_tuning.h"
 #include "platform/kiosk_startup.h"
+#include "platform/log_file.h"
 
 int main(int argc, char** argv) {
     using namespace tessivo;
     tune_memory_allocator();
     logs::init();
+    open_log_file();
 
     Args args;
     CLI::App cli{"RFID Video Kiosk - plays videos when tagged objects are placed on reader", "tessivo"};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/utf8_path.h"
 #include "app/admin_navigation.h"
 #include "app/settings_keys.h"
 #include "common/logging.h"
@@ -19,7 +20,7 @@ struct Overloaded : Ts... {
 
 bool file_exists(const std::string& path) {
     std::error_code ec;
-    [[maybe_unused]] const auto status = std::filesystem::status(path, ec);
+    [[maybe_unused]] const auto status = std::filesystem::status(path_from_utf8(path), ec);
     return !ec;
 }
 

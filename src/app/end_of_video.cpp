@@ -4,6 +4,7 @@
 #include "app/frame_logic.h"
 #include "common/logging.h"
 #include "common/utf8.h"
+#include "common/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {
@@ -40,7 +41,7 @@ void finish_opening(KioskApp& app, const OpeningState& opening) {
 
 void play_next(KioskApp& app, const std::string& current_path) {
     std::optional<std::string> current;
-    const std::string name = std::filesystem::path(current_path).filename().string();
+    const std::string name = utf8_of(path_from_utf8(current_path).filename());
     if (is_valid_utf8(name)) current = name;
 
     auto list = playlist(app.config);
@@ -51,7 +52,7 @@ void play_next(KioskApp& app, const std::string& current_path) {
     const std::string& next = list.value()[*index];
     const std::string path = video_path(app.config.video_directory, next);
     std::error_code ec;
-    [[maybe_unused]] const auto st = std::filesystem::status(path, ec);
+    [[maybe_unused]] const auto st = std::filesystem::status(path_from_utf8(path), ec);
     if (ec) {
         logs::core().warn("Next video not found: {}", path);
         return return_to_idle(app, true);

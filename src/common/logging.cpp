@@ -41,6 +41,11 @@ Loggers& loggers() {
 }  // namespace
 
 void init() { (void)loggers(); }
+
+void add_sink(const spdlog::sink_ptr& sink) {
+    Loggers& all = loggers();
+    for (const auto& logger : {all.core, all.player, all.ui, all.version}) logger->sinks().push_back(sink);
+}
 spdlog::logger& core() { return *loggers().core; }
 spdlog::logger& player() { return *loggers().player; }
 spdlog::logger& ui() { return *loggers().ui; }

@@ -10,6 +10,9 @@ namespace tessivo::logs {
 
 void init();  // idempotent; safe to call from tests
 
+// Sends every logger's lines to `sink` as well. Call at start-up, before other threads log.
+void add_sink(const spdlog::sink_ptr& sink);
+
 spdlog::logger& core();     // "tessivo"
 spdlog::logger& player();   // "tessivo::player"
 spdlog::logger& ui();       // "tessivo::ui"

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>  // GL 1.2+ names; Windows' gl.h stops at 1.1
 
 #include "common/logging.h"
 

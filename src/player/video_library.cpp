@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/utf8.h"
+#include "common/utf8_path.h"
 
 namespace tessivo {
 namespace {
@@ -55,7 +56,7 @@ bool has_video_extension(std::string_view name) {
 }  // namespace
 
 Result<std::vector<std::string>> list_videos(const std::string& folder) {
-    const fs::path dir(folder);
+    const fs::path dir = path_from_utf8(folder);
     std::error_code ec;
     // False both when the path is missing and when its metadata cannot be read.
     if (!fs::exists(dir, ec)) return Error::make("Video directory not found: " + folder);
@@ -70,7 +71,7 @@ Result<std::vector<std::string>> list_videos(const std::string& folder) {
         // entry whose status cannot be read is simply not a video.
         std::error_code status_ec;
         if (!fs::is_regular_file(it->path(), status_ec)) continue;
-        const std::string raw_name = it->path().filename().native();
+        const std::string raw_name = utf8_of(it->path().filename());
         if (!has_video_extension(raw_name)) continue;
         names.push_back(utf8_lossy(raw_name));
     }
@@ -101,7 +102,9 @@ std::optional<size_t> next_video_index(const std::optional<std::string>& current
 }
 
 std::string video_path(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
+    // "/" on every system (Windows takes it too): paths and log lines read the same everywhere.
+    const std::u8string joined = (path_from_utf8(folder) / path_from_utf8(name)).generic_u8string();
+    return std::string(joined.begin(), joined.end());
 }
 
 }  // namespace tessivo

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "common/utf8_path.h"
 #include "common/logging.h"
 #include "common/serial_worker.h"
 #include "common/utf8.h"
@@ -69,7 +70,7 @@ VideoPlayer::VideoPlayer(VideoPlayer&&) noexcept = default;
 Status VideoPlayer::play(const std::string& path) {
     stop();
     std::error_code error;
-    const auto file = std::filesystem::status(path, error);
+    const auto file = std::filesystem::status(path_from_utf8(path), error);
     if (error || !std::filesystem::exists(file)) return Error::make("Video file not found: " + path);
 
     logs::player().info("Playing video: {}", path);

@@ -1,6 +1,7 @@
 #include "ui/gl_texture.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>  // GL 1.2+ names; Windows' gl.h stops at 1.1
 
 namespace tessivo {
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/utf8_path.h"
 #include "common/logging.h"
 #include "ui/fonts.h"
 #include "ui/full_window_panel.h"
@@ -19,7 +20,7 @@ namespace {
 
 bool exists(const std::string& path) {
     std::error_code ec;
-    [[maybe_unused]] const auto st = std::filesystem::status(path, ec);
+    [[maybe_unused]] const auto st = std::filesystem::status(path_from_utf8(path), ec);
     return !ec;
 }
 

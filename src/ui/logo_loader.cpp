@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/utf8_path.h"
 #include "ui/embedded_assets.h"
 
 namespace tessivo {
@@ -32,7 +33,7 @@ Result<RgbaImage> decode(const unsigned char* data, size_t size, const char* pre
 }  // namespace
 
 Result<RgbaImage> load_image_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     if (!in) return Error::make("Failed to open image: " + std::string(std::strerror(errno)));
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return Error::make("Failed to open image: read error");

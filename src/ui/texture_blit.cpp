@@ -1,10 +1,8 @@
-#define GL_GLEXT_PROTOTYPES 1
 #include "ui/texture_blit.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
+
+#include "ui/gl_framebuffer.h"
 
 namespace tessivo {
 
@@ -27,7 +25,7 @@ void TextureBlit::blit() {
     if (texture_ == 0 || tex_w_ <= 0 || tex_h_ <= 0) return;
     if (framebuffer_ == 0) {
         GLuint created = 0;
-        glGenFramebuffers(1, &created);
+        gl_framebuffer().gen(1, &created);
         framebuffer_ = created;
     }
     GLint previous_read = 0;
@@ -35,8 +33,8 @@ void TextureBlit::blit() {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
 
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    gl_framebuffer().bind(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_framebuffer().texture_2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     glDisable(GL_SCISSOR_TEST);  // the blit is clipped to the window anyway
 
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
@@ -48,15 +46,15 @@ void TextureBlit::blit() {
     // The texture's first row is the picture's top; the framebuffer counts
     // rows from the bottom, so the blit turns it over.
     const bool own_size = x1 - x0 == tex_w_ && bottom - top == tex_h_;
-    glBlitFramebuffer(0, 0, tex_w_, tex_h_, x0, height - top, x1, height - bottom, GL_COLOR_BUFFER_BIT,
+    gl_framebuffer().blit(0, 0, tex_w_, tex_h_, x0, height - top, x1, height - bottom, GL_COLOR_BUFFER_BIT,
                       own_size ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
+    gl_framebuffer().bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
 }
 
 void TextureBlit::release() {
     if (framebuffer_ == 0) return;
     const GLuint name = framebuffer_;
-    glDeleteFramebuffers(1, &name);
+    gl_framebuffer().remove(1, &name);
     framebuffer_ = 0;
 }
 

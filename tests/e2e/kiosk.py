@@ -8,6 +8,7 @@ fixed time to let the kiosk catch up."""
 import os
 import re
 import shutil
+import shlex
 import signal
 import subprocess
 import tempfile
@@ -18,6 +19,8 @@ from pathlib import Path
 from PIL import Image
 
 BIN = os.environ.get("TESSIVO_BIN", str(Path(__file__).resolve().parents[2] / "build" / "tessivo"))
+# A command the binary runs under, e.g. Wine for the Windows build.
+RUNNER = shlex.split(os.environ.get("TESSIVO_RUNNER", ""))
 DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
 WIDTH, HEIGHT = 1920, 1080
 
@@ -117,7 +120,7 @@ class Kiosk:
 
     def start(self, *args, env=None, wait_ready=True):
         self._log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([BIN, *args], cwd=self.dir, env=self.env(env),
+        self.proc = subprocess.Popen([*RUNNER, BIN, *args], cwd=self.dir, env=self.env(env),
                                      stdout=subprocess.DEVNULL, stderr=self._log, stdin=subprocess.DEVNULL)
         if wait_ready:
             self.wait_for_log(r"logo \(\d+x\d+\)|Failed to load embedded logo", what="first idle frame")

@@ -1,0 +1,18 @@
+# tessivo_select_os_sources(<list variable>): in a Windows build X_windows.cpp
+# takes the place of X.cpp; elsewhere every *_windows.cpp is left out.
+function(tessivo_select_os_sources var)
+  set(kept)
+  foreach(file IN LISTS ${var})
+    if(file MATCHES "_windows\\.cpp$")
+      if(WIN32)
+        list(APPEND kept ${file})
+      endif()
+    else()
+      string(REGEX REPLACE "\\.cpp$" "_windows.cpp" twin "${file}")
+      if(NOT (WIN32 AND EXISTS "${twin}"))
+        list(APPEND kept ${file})
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()

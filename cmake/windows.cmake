@@ -1,0 +1,55 @@
+# The Windows build (cross-compiled with cmake/mingw-w64-x86_64.cmake). One
+# executable: FFmpeg's few DLLs load in milliseconds there, and the dialogs
+# (IFileOpenDialog) and HTTPS (WinHTTP) come with the system, so nothing is
+# opened on first use.
+
+# windows.h must not define min/max over std::min/std::max. The posix thread
+# model's runtime is linked in whole, so no libwinpthread-1.dll is needed.
+target_compile_definitions(tessivo_options INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+target_link_libraries(tessivo_options INTERFACE
+  -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
+
+if(NOT TESSIVO_BUILD_APP)
+  return()
+endif()
+
+find_package(SDL2 REQUIRED)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+find_package(OpenGL REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+
+# ImGui is a static library here: SDL (its SDL backend) and imm32 (its IME
+# support) must follow it on the link line.
+add_library(tessivo_ui STATIC)
+target_link_libraries(tessivo_ui PUBLIC tessivo_core tessivo_assets PkgConfig::IMGUI SDL2::SDL2 imm32 OpenGL::GL
+  PRIVATE tessivo_warnings)
+add_library(tessivo_platform STATIC ${TESSIVO_HTTPS_SOURCES})
+target_link_libraries(tessivo_platform PUBLIC tessivo_ui tessivo_decoder SDL2::SDL2
+  ole32 uuid shell32 winhttp crypt32 PRIVATE tessivo_warnings)
+add_subdirectory(src/ui)
+add_subdirectory(src/platform)
+add_subdirectory(assets)
+
+# SDL2main's WinMain hands main() its arguments as UTF-8.
+function(tessivo_windows_kiosk target)
+  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp ${ARGN})
+  target_compile_options(${target} PRIVATE "SHELL:-include SDL2/SDL_main.h")
+  target_link_libraries(${target} PRIVATE mingw32 SDL2::SDL2main tessivo_platform CLI11::CLI11 tessivo_warnings)
+endfunction()
+
+tessivo_windows_kiosk(tessivo)
+target_link_libraries(tessivo PRIVATE tessivo_update_endpoint)
+
+# The DLLs beside the executables, so they run from the build folder.
+file(GLOB TESSIVO_WINDOWS_DLLS ${TESSIVO_WINDOWS_DEPS}/bin/*.dll)
+file(COPY ${TESSIVO_WINDOWS_DLLS} DESTINATION ${PROJECT_BINARY_DIR})
+
+if(TESSIVO_BUILD_TESTS)
+  # The kiosk with a loopback update endpoint. WinHTTP checks the name, and
+  # an address in the certificate did not verify under Wine: ask "localhost".
+  set(TESSIVO_WINDOWS_UPDATE_PORT 47453 CACHE STRING "Loopback port of the Windows update test")
+  tessivo_windows_kiosk(tessivo_update_e2e ${PROJECT_SOURCE_DIR}/tests/e2e/loopback_update_endpoint.cpp)
+  target_compile_definitions(tessivo_update_e2e PRIVATE
+    TESSIVO_UPDATE_E2E_URL="https://localhost:${TESSIVO_WINDOWS_UPDATE_PORT}/tessivo/update/"
+    TESSIVO_UPDATE_E2E_CA="")
+endif()

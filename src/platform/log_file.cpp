@@ -1,0 +1,8 @@
+#include "platform/log_file.h"
+
+namespace tessivo {
+
+// Standard error is where Linux services and terminals collect the log.
+void open_log_file() {}
+
+}  // namespace tessivo

@@ -1,0 +1,15 @@
+// FFmpeg's few DLLs load in milliseconds on Windows: the player is linked in,
+// and there is nothing to load after the first frame.
+#include "platform/player_module.h"
+
+#include "player/player_view_ffmpeg.h"
+
+namespace tessivo {
+
+void start_loading_player_module() {}
+
+PlayerViewOpener player_module_opener() {
+    return [](const std::string& path, const PlayerOptions& options) { return open_player_view(path, options); };
+}
+
+}  // namespace tessivo
