@@ -253,7 +253,7 @@ TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
 
 TEST_F(UpdateCheck, AnnouncesItselfAndSendsItsHeaders) {
     const std::string url = server_->url("/headers");
-    EXPECT_EQ(describe(check("/headers")), "available 1.0.6 Tessivo/1.0.5|application/json");
+    EXPECT_EQ(describe(check("/headers")), "available 1.0.6 https://seen.invalid/Tessivo/1.0.5|application/json");
     EXPECT_TRUE(log_->contains("Checking for updates at " + url + "... (current version: 1.0.5)"));
 }
 

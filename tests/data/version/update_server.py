@@ -51,7 +51,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.reply(int(path[len("/status/"):]), b'{"error":"nope"}')
             elif path == "/headers":
                 seen = "%s|%s" % (self.headers.get("User-Agent"), self.headers.get("Accept"))
-                self.reply(200, json.dumps({"version": "1.0.6", "download_url": seen}).encode())
+                self.reply(200, json.dumps({"version": "1.0.6", "download_url": "https://seen.invalid/" + seen}).encode())
             elif path.startswith("/redirect/"):
                 self.reply(302, b"", [("Location", "/" + path[len("/redirect/"):])])
             elif path == "/stall":
