@@ -8,8 +8,8 @@ namespace tessivo {
 // first thing in main(), before any thread starts.
 void tune_memory_allocator();
 
-// Free heap kept for the next video: 2160p plays from about 100 MiB.
-inline constexpr std::size_t kKeptFreeHeapBytes = std::size_t{192} << 20;
+// Free heap kept for the next video. A 4096x4096 video leaves about 135 MiB.
+inline constexpr std::size_t kKeptFreeHeapBytes = std::size_t{128} << 20;
 
 // After a video was disposed of: gives free heap back to the system when more
 // than `keep_bytes` of it lies idle (a very large video took it), so one such

@@ -180,11 +180,9 @@ class DamagedMedia(KioskTestCase):
                 f.flush()
                 time.sleep(0.1)
 
-    @unittest.expectedFailure
     def test_a_pipe_that_sends_nothing_does_not_freeze_the_frame_loop(self):
-        """Expected to fail until opening a video moves off the UI thread (the
-        player-protocol work): today the open waits on the UI thread for its
-        5 s deadline, and the kiosk logs that stall."""
+        """The open waits for its deadline off the UI thread: the frame loop
+        logs no stall meanwhile."""
         k = self.kiosk
         videos = self.start(["pipe.mp4"])
         os.mkfifo(videos / "pipe.mp4")
