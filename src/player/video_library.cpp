@@ -102,9 +102,7 @@ std::optional<size_t> next_video_index(const std::optional<std::string>& current
 }
 
 std::string video_path(const std::string& folder, const std::string& name) {
-    // "/" on every system (Windows takes it too): paths and log lines read the same everywhere.
-    const std::u8string joined = (path_from_utf8(folder) / path_from_utf8(name)).generic_u8string();
-    return std::string(joined.begin(), joined.end());
+    return utf8_of(path_from_utf8(folder) / path_from_utf8(name));
 }
 
 }  // namespace tessivo
