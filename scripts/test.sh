@@ -8,6 +8,10 @@
 #   tidy         clang-tidy over the core's sources
 #   asan         ./build-asan: every unit test again under AddressSanitizer +
 #                UndefinedBehaviorSanitizer
+#   tsan         ./build-tsan: the player's and the app's unit tests under
+#                ThreadSanitizer
+#   fuzz         each fuzz target for 30 s
+#   windows      opt-in (TESSIVO_WINDOWS_TESTS=1): the Windows build under Wine
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -33,6 +37,15 @@ cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+
+# --- tsan -------------------------------------------------------------------
+# ThreadSanitizer over the tests that start threads: the player's (decoder,
+# demuxer and audio threads, background open and disposal) and the app's.
+cmake --preset tsan -DTESSIVO_WERROR=ON >/dev/null
+cmake --build build-tsan -j"$jobs" --target tessivo_player_tests tessivo_app_tests
+# The other suites are not built here: ctest lists each as "..._NOT_BUILT".
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L unit -E '_NOT_BUILT$'
 
 # Fuzzing: each target for 30 s from its seed corpus (about 4 minutes with the clang build).
 "$root/scripts/fuzz.sh" 30

@@ -81,6 +81,7 @@ Status PlayerViewImpl::open() {
     if (!decoder) return decoder.error();
     video_codec_ = std::move(decoder.value());
     video_stream_ = video;
+    video_time_base_ = stream.time_base;
     if (video_codec_->width <= 0 || video_codec_->height <= 0) return Error::make("Video has no picture size");
 
     rotation_ = upright_rotation(stream);
@@ -130,6 +131,7 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     out_channels_ = spec.channels;
     audio_codec_ = std::move(decoder.value());
     audio_stream_ = audio;
+    audio_time_base_ = format->streams[audio]->time_base;
     format->streams[audio]->discard = AVDISCARD_DEFAULT;
     ring_ = std::make_unique<AudioRing>(kAudioBlocks, kAudioBlockFrames, out_channels_, out_rate_);
 

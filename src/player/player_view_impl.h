@@ -103,6 +103,10 @@ private:
     CodecContextPtr video_codec_;     // video thread while running
     CodecContextPtr audio_codec_;     // audio thread while running
     CodecContextPtr subtitle_codec_;  // demux thread while running
+    // Copied at open: the demuxer may grow the format's stream table (MPEG-TS
+    // adds streams as it meets them) while the decoders run.
+    AVRational video_time_base_{0, 1};
+    AVRational audio_time_base_{0, 1};
     double start_time_ = 0.0;         // seconds; subtracted so that pts start near 0
     double frame_duration_ = 1.0 / 25.0;
     int rotation_ = 0;

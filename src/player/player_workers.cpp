@@ -228,7 +228,7 @@ PictureSize PlayerViewImpl::converted_size(int width, int height) const {
 
 bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     if (generation != generation_.load()) return !abort_.load();
-    const AVRational time_base = input_->format()->streams[video_stream_]->time_base;
+    const AVRational time_base = video_time_base_;
     const double pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
                            ? seconds(frame.best_effort_timestamp, time_base) - start_time_
                            : video_next_pts_;
@@ -348,7 +348,7 @@ bool PlayerViewImpl::emit_audio_frame(AVFrame& frame, uint64_t generation) {
     const int converted = swr_convert(resampler_.get(), &out, capacity,
                                       const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
     if (converted <= 0) return true;
-    const AVRational time_base = input_->format()->streams[audio_stream_]->time_base;
+    const AVRational time_base = audio_time_base_;
     const double pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
                            ? seconds(frame.best_effort_timestamp, time_base) - start_time_ - held_back
                            : audio_next_pts_;

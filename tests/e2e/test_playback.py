@@ -1,6 +1,7 @@
 """A tag plays its video full screen with sound, and every end-of-video behaviour."""
 
 import json
+import os
 import subprocess
 import unittest
 
@@ -177,6 +178,80 @@ class Playback(KioskTestCase):
         k.wait_for_log("Tag scan ignored \\(video playing\\)")
         self.assertEqual(k.count("Stopping video playback"), 0)
         self.assertEqual(k.count("Video ended"), 0)
+
+    def test_clip_shorter_than_the_fade_plays_on_under_it(self):
+        k = self.kiosk
+        # Red then blue, 0.3 s each, with a 440 Hz tone: a picture that changes within each pass.
+        path = k.path("videos") / "short.mp4"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=red:s=320x240:r=30:d=0.3[a];color=c=blue:s=320x240:r=30:d=0.3[b];[a][b]concat",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=0.6",
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                        "-shortest", str(path)], check=True)
+        self.start({}, {"0000000001": "short.mp4"}, fade_duration_ms=5000, scale_mode="stretch")
+        self.scan("0000000001")
+        k.wait_for_log("Video ended, fading to logo")
+        heard_from = k.audio_path.stat().st_size
+        # Two passes after the end was noticed: the picture keeps changing under the fade.
+        centre = self.pixel_reader(960, 540)
+        changes = []
+        wait_until(lambda: self.colour_changes(centre, changes) >= 4, interval=0.002, what="two more passes")
+        samples = np.fromfile(k.audio_path, dtype="<f4", offset=heard_from)
+        self.assertGreater(np.count_nonzero(np.abs(samples) > 0.01), 44100 // 2, "the tone goes on under the fade")
+        k.wait_for_log("Stopping video playback")
+        self.assertEqual(k.count("Video ended"), 1, "the end is noticed once")
+
+    def pixel_reader(self, x, y):
+        """A fast reader of one screen pixel (a screenshot takes too long for a 0.3 s picture)."""
+        from Xlib import X, display as xdisplay
+        root = xdisplay.Display(self.xvfb.display).screen().root
+
+        def read():
+            raw = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+            return raw[2], raw[1], raw[0]
+        return read
+
+    @staticmethod
+    def colour_changes(read, changes):
+        """Records each change between red and blue; returns how many so far."""
+        p = read()
+        colour = "red" if close(p, RED, 12) else "blue" if close(p, BLUE, 12) else None
+        if colour and (not changes or changes[-1] != colour):
+            changes.append(colour)
+        return len(changes)
+
+    def test_a_source_that_never_answers_leaves_screen_and_reader_working(self):
+        k = self.kiosk
+        make_clip(k.path("videos") / "red.mp4", color="red", seconds=1)
+        os.mkfifo(k.path("videos") / "clip.mp4")  # a stalled share looks like this: opens, sends nothing
+        self.start({}, {"0000000001": "clip.mp4", "0000000002": "red.mp4"}, scale_mode="stretch")
+        self.scan("0000000001")
+        k.wait_for_log("Tag 0000000001 -> playing clip.mp4")
+        # While it opens, keys are still read and the idle screen is still drawn.
+        self.scan("0000000002")
+        k.wait_for_log("Tag scan ignored \\(video playing\\)")
+        self.assertEqual(k.count("Failed to play video"), 0, "the tag was read before the open gave up")
+        self.assertTrue(close(k.screenshot().getpixel((5, 5)), BACKGROUND, 2), "the idle screen stays")
+        k.wait_for_log("Failed to play video: Failed to create video player for: ./videos/clip.mp4")
+        self.scan("0000000002")
+        k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="the next tag's video")
+
+    def test_idle_screen_stays_until_the_first_picture(self):
+        """No black frame between the idle screen and the video's first picture."""
+        k = self.start({"red.mp4": dict(color="red", seconds=1, size="320x180"),
+                        "warm.mp4": dict(color="blue", seconds=0.3)},
+                       {"0000000001": "red.mp4", "0000000002": "warm.mp4"}, scale_mode="stretch", fade_duration_ms=0)
+        # A first video loads the player, so the measured tag is read the first time.
+        self.scan("0000000002")
+        k.wait_for_log("Stopping video playback")
+        corner = self.pixel_reader(5, 5)
+        wait_until(lambda: close(corner(), BACKGROUND, 2), what="idle screen")
+        seen = []
+        k.tag("0000000001")
+        wait_until(lambda: seen.append(corner()) or close(seen[-1], RED, 12), interval=0.001, what="red picture")
+        flashes = [p for p in seen if not close(p, BACKGROUND, 2) and not close(p, RED, 12)]
+        self.assertEqual(flashes, [], "only the idle screen, then the picture")
 
     def test_deleted_video_file_stays_idle(self):
         k = self.start({}, {"0000000004": "gone.mp4"})
