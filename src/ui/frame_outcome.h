@@ -10,6 +10,7 @@ struct FrameOutcome {
     bool quit = false;
     bool picture_changed = false;    // e.g. a new video frame was uploaded
     std::optional<Instant> wake_at;  // something is due before the next tick
+    bool takes_clicks = false;       // the screen has buttons: keep the pointer
 };
 
 }  // namespace tessivo
