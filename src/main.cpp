@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     cli.add_option("--config", args.config, "Path to config.json (default: ./config.json)")->option_text("<CONFIG>");
     cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")->option_text("<MAPPING>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
+    cli.add_option("--reader", args.reader,
+                   "Read tags from this input device (/dev/input/...) alone, whatever has the focus")
+        ->option_text("<DEVICE>");
     CLI11_PARSE(cli, argc, argv);
 
     logs::core().info("Starting Tessivo");

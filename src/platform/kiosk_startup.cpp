@@ -11,6 +11,8 @@
 #include "platform/native_dialogs.h"
 #include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
+#include "platform/service_notify.h"
+#include "platform/tag_device.h"
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
 #include "player/video_library.h"
@@ -30,6 +32,16 @@ WindowOptions window_options(bool windowed) {
     o.maximized = !windowed;
     o.decorated = windowed;
     return o;
+}
+
+// A dialog the operator keeps open pauses the frame loop; that is no hang.
+template <class Hook>
+void keep_alive_during(Hook& hook, ServiceNotifier& notifier) {
+    if (!hook) return;
+    hook = [inner = std::move(hook), &notifier](auto&&... args) {
+        const auto keeping_alive = notifier.keep_alive_meanwhile();
+        return inner(std::forward<decltype(args)>(args)...);
+    };
 }
 
 Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
@@ -89,6 +101,9 @@ Status run_kiosk(const Args& args) {
 
     std::unique_ptr<KioskApp> app;
     std::optional<Instant> load_player_at;
+    const auto notifier = ServiceNotifier::from_environment();
+    std::unique_ptr<TagDevice> tag_device;
+    KeyPresses frame_keys;
     auto frame = std::make_unique<KioskFrame>();
     ShellCallbacks callbacks{
         .font_atlas = [&] {
@@ -102,6 +117,14 @@ Status run_kiosk(const Args& args) {
                 return built.error();
             }
             app = std::move(built.value());
+            if (notifier) {
+                keep_alive_during(app->hooks.choose_image_file, *notifier);
+                keep_alive_during(app->hooks.choose_folder, *notifier);
+            }
+            if (!args.reader.empty()) {
+                tag_device = start_tag_device(args.reader);
+                if (!tag_device) logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
+            }
             return {};
         },
         .frame =
@@ -110,14 +133,28 @@ Status run_kiosk(const Args& args) {
                     start_loading_player_module();
                     load_player_at.reset();
                 }
-                return frame->run(*app, keys, lead);
+                const KeyPresses* all_keys = &keys;
+                if (tag_device) {
+                    frame_keys = keys;
+                    for (KeyPress& key : tag_device->take()) frame_keys.push_back(std::move(key));
+                    all_keys = &frame_keys;
+                }
+                const FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                if (notifier) notifier->frame_done(steady_now());
+                return outcome;
             },
         // Loading the player holds the dynamic loader's lock, which the GL
         // driver also takes while it compiles the first screens' shaders:
         // wait until those have settled.
-        .first_shown = [&] { load_player_at = steady_now() + kPlayerLoadDelay; },
+        .first_shown =
+            [&] {
+                load_player_at = steady_now() + kPlayerLoadDelay;
+                if (notifier) notifier->ready();
+            },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {
+            if (notifier) notifier->stopping();
+            tag_device.reset();
             frame.reset();
             app.reset();
         },
