@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-jetbrains-mono fonts-dejavu-core fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
   heaptrack
+  lintian help2man systemd desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

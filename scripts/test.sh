@@ -16,3 +16,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIVO_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+
+# The Debian package: built, checked by lintian, and (as root, as in CI)
+# installed and started once.
+"$root/scripts/package.sh"
+"$root/tests/package/check_package.sh" "$root"/build/tessivo_*_amd64.deb
