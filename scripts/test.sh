@@ -55,3 +55,9 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 if [ "${TESSIVO_WINDOWS_TESTS:-0}" = 1 ]; then
   "$root/scripts/test-windows.sh"
 fi
+
+# --- package ----------------------------------------------------------------
+# The Debian package: built, checked by lintian, and (as root, as in CI)
+# installed and started once.
+"$root/scripts/package.sh"
+"$root/tests/package/check_package.sh" "$root"/build/tessivo_*_amd64.deb

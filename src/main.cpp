@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     cli.add_option("--config", args.config, "Path to config.json (default: ./config.json)")->option_text("<CONFIG>");
     cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")->option_text("<MAPPING>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
+    cli.add_option("--reader", args.reader,
+                   "Read tags from this input device (/dev/input/...) alone, whatever has the focus")
+        ->option_text("<DEVICE>");
     // A malformed command line gets the parser's error and the usage text on
     // standard error, and 2, the usual status of a usage error.
     cli.failure_message(CLI::FailureMessage::help);

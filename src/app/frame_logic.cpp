@@ -58,7 +58,8 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
             for (const KeyPress& key : keys) {
                 if (app.key_logging && !key.name.empty() && logs::core().should_log(spdlog::level::info))
                     logs::core().info("Key pressed: {}", key.name);
-                if (const auto* admin = std::get_if<AdminState>(&app.state)) {
+                const auto* admin = std::get_if<AdminState>(&app.state);
+                if (admin && !key.reader_only) {
                     Actions nav = translate_admin_key(*admin, key);
                     actions.insert(actions.end(), nav.begin(), nav.end());
                 }

@@ -24,6 +24,7 @@ struct KeyPress {
     bool repeat = false;  // auto-repeat presses still count as presses
     Instant at{};         // when the key was really pressed (not when it was read)
     std::string name;     // for "Key pressed: " logging: Num7, Enter, ArrowDown, F5, ...; empty: not logged
+    bool reader_only = false;  // from the tag reader's own device: feeds the tag reader alone
 };
 
 using KeyPresses = std::vector<KeyPress>;

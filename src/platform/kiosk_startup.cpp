@@ -12,6 +12,8 @@
 #include "platform/native_dialogs.h"
 #include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
+#include "platform/service_notify.h"
+#include "platform/tag_device.h"
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
 #include "player/video_library.h"
@@ -33,6 +35,16 @@ WindowOptions window_options(bool windowed) {
     o.maximized = !windowed;
     o.decorated = windowed;
     return o;
+}
+
+// A dialog the operator keeps open pauses the frame loop; that is no hang.
+template <class Hook>
+void keep_alive_during(Hook& hook, ServiceNotifier& notifier) {
+    if (!hook) return;
+    hook = [inner = std::move(hook), &notifier](auto&&... args) {
+        const auto keeping_alive = notifier.keep_alive_meanwhile();
+        return inner(std::forward<decltype(args)>(args)...);
+    };
 }
 
 // Saves cut short by a crash or power cut leave hidden temporary files that
@@ -110,6 +122,9 @@ Status run_kiosk(const Args& args) {
     BackgroundWork background;
     std::unique_ptr<KioskApp> app;
     std::optional<Instant> load_player_at;
+    const auto notifier = ServiceNotifier::from_environment();
+    std::unique_ptr<TagDevice> tag_device;
+    KeyPresses frame_keys;
     std::unique_ptr<KioskFrame> frame;
     ShellCallbacks callbacks{
         .font_atlas = [&] {
@@ -126,6 +141,14 @@ Status run_kiosk(const Args& args) {
                 return built.error();
             }
             app = std::move(built.value());
+            if (notifier) {
+                keep_alive_during(app->hooks.choose_image_file, *notifier);
+                keep_alive_during(app->hooks.choose_folder, *notifier);
+            }
+            if (!args.reader.empty()) {
+                tag_device = start_tag_device(args.reader);
+                if (!tag_device) logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
+            }
             return {};
         },
         .frame =
@@ -134,19 +157,32 @@ Status run_kiosk(const Args& args) {
                     start_loading_player_module();
                     load_player_at.reset();
                 }
+                const KeyPresses* all_keys = &keys;
+                if (tag_device) {
+                    frame_keys = keys;
+                    for (KeyPress& key : tag_device->take()) frame_keys.push_back(std::move(key));
+                    all_keys = &frame_keys;
+                }
                 const Instant began = steady_now();
-                const FrameOutcome outcome = frame->run(*app, keys, lead);
+                const FrameOutcome outcome = frame->run(*app, *all_keys, lead);
                 // Frame logic and layout, not rendering: what a screen's own work costs.
                 const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
                 if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
+                if (notifier) notifier->frame_done(steady_now());
                 return outcome;
             },
         // Loading the player holds the dynamic loader's lock, which the GL
         // driver also takes while it compiles the first screens' shaders:
         // wait until those have settled.
-        .first_shown = [&] { load_player_at = steady_now() + kPlayerLoadDelay; },
+        .first_shown =
+            [&] {
+                load_player_at = steady_now() + kPlayerLoadDelay;
+                if (notifier) notifier->ready();
+            },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {
+            if (notifier) notifier->stopping();
+            tag_device.reset();
             frame.reset();
             app.reset();
         },

@@ -12,6 +12,7 @@ struct Args {
     std::string config = "./config.json";
     std::string mapping = "./mapping.json";
     bool windowed = false;
+    std::string reader;  // the tag reader's own input device; empty: its keys come through the window
 };
 
 // Opens the window, builds the kiosk and runs it until the window closes.

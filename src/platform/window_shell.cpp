@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/pointer_visibility.h"
 #include "common/logging.h"
 #include "platform/draw_signature.h"
 #include "platform/font_texture.h"
@@ -132,6 +133,8 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     KeyPresses keys;
     PendingKeyTime pending_time;
     SteadyClock::duration present_lead{};
+    std::optional<Instant> last_pointer_motion;
+    std::optional<bool> pointer_visible;
 
     while (running) {
         // Sleep until the next tick, something due, or input.
@@ -152,6 +155,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
                     break;
+                case SDL_MOUSEMOTION: last_pointer_motion = now; break;
                 case SDL_SYSWMEVENT:
                     if (auto t = x11_key_press_time(event)) pending_time = {true, *t};
                     break;
@@ -179,6 +183,15 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         ImGui::Render();
         if (outcome.quit) running = false;
         wake_at = outcome.wake_at;
+        if (const bool show = pointer_shown(options.fullscreen, outcome.takes_clicks, last_pointer_motion, steady_now());
+            show != pointer_visible) {
+            // Hidden, ImGui must not show it again for its own cursor shapes.
+            ImGuiIO& io = ImGui::GetIO();
+            if (show) io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+            else io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+            pointer_visible = show;
+        }
         next_tick = std::max(next_tick + TICK, now);
 
         ImDrawData* data = ImGui::GetDrawData();

@@ -11,6 +11,7 @@ struct FrameOutcome {
     bool picture_changed = false;    // e.g. a new video frame was uploaded
     std::optional<Instant> wake_at;  // something is due before the next tick
     bool hold_picture = false;       // not ready to be seen (glyphs still baking): keep the last picture
+    bool takes_clicks = false;       // the screen has buttons: keep the pointer
 };
 
 }  // namespace tessivo

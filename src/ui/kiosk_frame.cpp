@@ -78,6 +78,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         }
     }
     apply_actions(app, actions);
+    outcome.takes_clicks = std::holds_alternative<AdminState>(app.state);
     return outcome;
 }
 

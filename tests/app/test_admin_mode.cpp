@@ -21,19 +21,21 @@ struct Keys {
     AppFixture& fx;
     KeyPresses presses;
 
-    Keys& key(Key k, bool ctrl = false, bool shift = false) {
+    Keys& key(Key k, bool ctrl = false, bool shift = false, bool reader_only = false) {
         fx.advance(10ms);
         KeyPress p;
         p.key = k;
         p.ctrl = ctrl;
         p.shift = shift;
         p.at = fx.clock;
+        p.reader_only = reader_only;
         presses.push_back(p);
         return *this;
     }
-    Keys& tag(const std::string& id) {
-        for (char c : id) key(static_cast<Key>(static_cast<int>(Key::Num0) + (c - '0')));
-        return key(Key::Enter);
+    // `from_device`: read from the reader's own device rather than the window.
+    Keys& tag(const std::string& id, bool from_device = false) {
+        for (char c : id) key(static_cast<Key>(static_cast<int>(Key::Num0) + (c - '0')), false, false, from_device);
+        return key(Key::Enter, false, false, from_device);
     }
     Keys& admin_chord() { return key(Key::A, true, true); }
     bool frame() { return run_frame_logic(*fx, presses); }
@@ -109,6 +111,16 @@ TEST(AdminMode, ScanAssignsTheSelectedVideoOnAnyScreen) {
     EXPECT_FALSE(fx.admin().message);
     keys(fx).key(Key::Escape).frame();
     EXPECT_TRUE(is_idle(fx->state));
+}
+
+TEST(AdminMode, ReaderDeviceTagAssignsButItsEnterIsNoNavigation) {
+    AppFixture fx({"a.mp4", "b.mp4"});
+    apply_action(*fx, Action::AdminTrigger{});
+    press_in_frames(fx, {Key::Tab, Key::Tab});
+    ASSERT_TRUE(fx.admin().on_tab_bar);
+    keys(fx).tag("0000000042", true).frame();
+    EXPECT_EQ(fx->mapping_store->lookup("0000000042"), "a.mp4");
+    EXPECT_TRUE(fx.admin().on_tab_bar);
 }
 
 TEST(AdminMode, ScanWithNoVideosChangesNothing) {

@@ -1,0 +1,7 @@
+#include "platform/tag_device.h"
+
+namespace tessivo {
+
+std::unique_ptr<TagDevice> start_tag_device(const std::string&) { return nullptr; }
+
+}  // namespace tessivo
