@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "config/config.h"
-#include "config/scratch_folder.h"
+#include "config/golden.h"
 
 namespace tessivo {
 namespace {

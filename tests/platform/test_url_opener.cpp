@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <spdlog/sinks/base_sink.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,8 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "support/log_capture.h"
+#include "support/scratch_folder.h"
 #include "platform/url_opener.h"
 
 namespace tessivo {
@@ -62,21 +62,9 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-class UiLog : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> lines;
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override { lines.emplace_back(msg.payload.data(), msg.payload.size()); }
-    void flush_() override {}
-};
-
 class OpenUrl : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tessivo-url-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         record_ = dir_ / "record";
         // One line with the argument count, then one line per argument.
         browser_ = write_script("browser", "printf '%s\\n' \"$#\" \"$@\" >> '" + record_.string() + "'\n");
@@ -88,10 +76,6 @@ protected:
         }
         env_.set("BROWSER", browser_.string());
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
 
     fs::path write_script(const std::string& name, const std::string& body) {
         const fs::path path = dir_ / name;
@@ -101,7 +85,8 @@ protected:
     }
     std::string recorded() const { return read_file(record_); }
 
-    fs::path dir_;
+    test::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.root();
     fs::path record_;
     fs::path browser_;
     EnvironmentOverride env_;
@@ -160,16 +145,17 @@ TEST_F(OpenUrl, ABrowserThatStaysOpenDoesNotHoldUpTheCaller) {
 }
 
 TEST_F(OpenUrl, TheUpdateLinkLogsWhatItOpensAndWhatFailed) {
-    auto sink = std::make_shared<UiLog>();
-    logs::ui().sinks().push_back(sink);
-    open_update_url("https://example.invalid/dl");
-    open_update_url("file:///etc/passwd");
-    std::erase(logs::ui().sinks(), sink);
-
-    ASSERT_EQ(sink->lines.size(), 3u);
-    EXPECT_EQ(sink->lines[0], "Opening update URL: https://example.invalid/dl");
-    EXPECT_EQ(sink->lines[1], "Opening update URL: file:///etc/passwd");
-    EXPECT_EQ(sink->lines[2].rfind("Failed to open update URL: ", 0), 0u) << sink->lines[2];
+    std::vector<std::string> lines;
+    {
+        test::LogCapture log(&logs::ui, std::nullopt, "%v");
+        open_update_url("https://example.invalid/dl");
+        open_update_url("file:///etc/passwd");
+        lines = log.messages();
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Opening update URL: https://example.invalid/dl");
+    EXPECT_EQ(lines[1], "Opening update URL: file:///etc/passwd");
+    EXPECT_EQ(lines[2].rfind("Failed to open update URL: ", 0), 0u) << lines[2];
     EXPECT_EQ(recorded(), "1\nhttps://example.invalid/dl\n");
 }
 
