@@ -22,8 +22,6 @@
 namespace tessivo {
 namespace {
 
-constexpr auto kPlayerLoadDelay = std::chrono::seconds(1);
-
 WindowOptions window_options(bool windowed) {
     WindowOptions o;
     o.fullscreen = !windowed;
@@ -82,13 +80,14 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args) {
 }  // namespace
 
 Status run_kiosk(const Args& args) {
-    // CPU work that needs no window runs while SDL opens it.
+    // Work that needs no window runs while SDL opens it: the player module's
+    // libraries load, the fonts are baked.
+    start_loading_player_module();
     auto baking = std::async(std::launch::async, bake_font_atlas);
     preload_default_logo();
     std::unique_ptr<ImFontAtlas> atlas;
 
     std::unique_ptr<KioskApp> app;
-    std::optional<Instant> load_player_at;
     auto frame = std::make_unique<KioskFrame>();
     ShellCallbacks callbacks{
         .font_atlas = [&] {
@@ -102,20 +101,12 @@ Status run_kiosk(const Args& args) {
                 return built.error();
             }
             app = std::move(built.value());
+            // Before the first frame, so no tag ever waits for the player.
+            wait_for_player_module();
             return {};
         },
-        .frame =
-            [&](const KeyPresses& keys, SteadyClock::duration lead) {
-                if (load_player_at && steady_now() >= *load_player_at) {
-                    start_loading_player_module();
-                    load_player_at.reset();
-                }
-                return frame->run(*app, keys, lead);
-            },
-        // Loading the player holds the dynamic loader's lock, which the GL
-        // driver also takes while it compiles the first screens' shaders:
-        // wait until those have settled.
-        .first_shown = [&] { load_player_at = steady_now() + kPlayerLoadDelay; },
+        .frame = [&](const KeyPresses& keys, SteadyClock::duration lead) { return frame->run(*app, keys, lead); },
+        .first_shown = {},
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {
             frame.reset();

@@ -190,6 +190,13 @@ class Kiosk:
     def tag(self, tag_id, delay_ms=10):
         self.keys(*list(tag_id), "Return", delay_ms=delay_ms)
 
+    def scan(self, tag_id):
+        """Places a tag on the reader once and requires the kiosk to read it:
+        a tag typed at reader speed is never lost, first one after start included."""
+        before = self.count(f"RFID Tag detected: {tag_id}")
+        self.tag(tag_id)
+        self.wait_for_log(f"RFID Tag detected: {tag_id}", count=before + 1)
+
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y))
         self.xdotool("click", "1")
