@@ -56,7 +56,8 @@ class Playback(KioskTestCase):
         return k
 
     def test_tag_plays_fitted_picture_with_its_tone_then_fades_to_logo(self):
-        k = self.start({"red.mp4": dict(color="red", tone_hz=440, seconds=2, size="320x240")},
+        # Long enough that a loaded machine still plays it when the second tag comes.
+        k = self.start({"red.mp4": dict(color="red", tone_hz=440, seconds=4, size="320x240")},
                        {"0000000001": "red.mp4"})
         k.scan("0000000001")
         k.wait_for_log("Tag 0000000001 -> playing red.mp4")
