@@ -6,7 +6,10 @@ pixels read back from the X server), median of N runs.
 Idle CPU: user+system time of the process over a minute on the idle screen,
 as a percentage of one core, and its resident memory at the end.
 
-Usage: bench/idle_and_startup.py [--runs N] [--idle-seconds S] [BIN]"""
+With several binaries, their start-ups alternate run by run (one medians line
+each) and the idle figures are taken of the first; --idle-seconds 0 skips them.
+
+Usage: bench/idle_and_startup.py [--runs N] [--idle-seconds S] [BIN ...]"""
 
 import argparse
 import os
@@ -57,27 +60,33 @@ def wait_first_frame(d, t0, proc, timeout=20.0):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("binary", nargs="?", default=str(Path(__file__).resolve().parents[1] / "build-bench" / "tessivo"))
+    ap.add_argument("binaries", nargs="*",
+                    default=[str(Path(__file__).resolve().parents[1] / "build-bench" / "tessivo")])
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--idle-seconds", type=float, default=60)
     args = ap.parse_args()
+    binary = args.binaries[0]
 
     xvfb = Xvfb().start()
     try:
         d = xdisplay.Display(xvfb.display)
-        startups = []
+        startups = {b: [] for b in args.binaries}
         with tempfile.TemporaryDirectory() as work:
             for _ in range(args.runs):
-                t0 = time.monotonic()
-                proc = start(args.binary, xvfb.display, work)
-                startups.append(wait_first_frame(d, t0, proc))
-                proc.terminate()
-                proc.wait()
-                time.sleep(0.3)
-            print(f"startup to first idle frame: median {statistics.median(startups) * 1000:.0f} ms "
-                  f"(runs: {', '.join(f'{s * 1000:.0f}' for s in startups)})")
+                for b in args.binaries:
+                    t0 = time.monotonic()
+                    proc = start(b, xvfb.display, work)
+                    startups[b].append(wait_first_frame(d, t0, proc))
+                    proc.terminate()
+                    proc.wait()
+                    time.sleep(0.3)
+            for b, runs in startups.items():
+                print(f"{b}: startup to first idle frame: median {statistics.median(runs) * 1000:.0f} ms "
+                      f"(runs: {', '.join(f'{s * 1000:.0f}' for s in runs)})")
+            if args.idle_seconds <= 0:
+                return
 
-            proc = start(args.binary, xvfb.display, work)
+            proc = start(binary, xvfb.display, work)
             wait_first_frame(d, time.monotonic(), proc)
             time.sleep(4)  # let the start-up notice finish fading
             c0, t0 = cpu_seconds(proc.pid), time.monotonic()

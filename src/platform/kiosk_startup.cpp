@@ -26,7 +26,6 @@
 namespace tessivo {
 namespace {
 
-constexpr auto kPlayerLoadDelay = std::chrono::seconds(1);
 constexpr auto kSlowFrame = std::chrono::milliseconds(8);  // half a 60 Hz tick
 
 WindowOptions window_options(bool windowed) {
@@ -114,14 +113,15 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
 }  // namespace
 
 Status run_kiosk(const Args& args) {
-    // CPU work that needs no window runs while SDL opens it.
+    // Work that needs no window runs while SDL opens it: the player module's
+    // libraries load, the fonts are baked.
+    start_loading_player_module();
     auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
     preload_default_logo();
     std::unique_ptr<FontRefresh> fonts;
 
     BackgroundWork background;
     std::unique_ptr<KioskApp> app;
-    std::optional<Instant> load_player_at;
     const auto notifier = ServiceNotifier::from_environment();
     std::unique_ptr<TagDevice> tag_device;
     KeyPresses frame_keys;
@@ -149,14 +149,12 @@ Status run_kiosk(const Args& args) {
                 tag_device = start_tag_device(args.reader);
                 if (!tag_device) logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
             }
+            // Before the first frame, so no tag ever waits for the player.
+            wait_for_player_module();
             return {};
         },
         .frame =
             [&](const KeyPresses& keys, SteadyClock::duration lead) {
-                if (load_player_at && steady_now() >= *load_player_at) {
-                    start_loading_player_module();
-                    load_player_at.reset();
-                }
                 const KeyPresses* all_keys = &keys;
                 if (tag_device) {
                     frame_keys = keys;
@@ -171,12 +169,8 @@ Status run_kiosk(const Args& args) {
                 if (notifier) notifier->frame_done(steady_now());
                 return outcome;
             },
-        // Loading the player holds the dynamic loader's lock, which the GL
-        // driver also takes while it compiles the first screens' shaders:
-        // wait until those have settled.
         .first_shown =
             [&] {
-                load_player_at = steady_now() + kPlayerLoadDelay;
                 if (notifier) notifier->ready();
             },
         // Textures and the player go while the GL context still exists.

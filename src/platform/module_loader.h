@@ -1,11 +1,25 @@
 #pragma once
-// Opens one of the kiosk's own modules (src/modules) from the executable's
-// folder and finds an entry point in it. Modules are never closed: frames and
-// threads they made may outlive any caller.
+// Reaches the kiosk's modules (modules/module_table.h). A module is loaded
+// the first time anyone asks for it, from whichever thread; a second caller
+// meanwhile waits for that load, and every later call returns its outcome.
+// Loaded modules are never closed: views and threads they made may outlive
+// any caller.
 #include "common/result.h"
+#include "modules/module_table.h"
 
 namespace tessivo {
 
-Result<void*> load_module_entry(const char* file, const char* entry);
+// The module's table, checked to come from this build. Errors:
+// "Failed to load {file}" with the loader's reason as the cause.
+Result<const modules::ModuleTable*> load_module(const modules::Module& module);
+
+// Whether `table` comes from this build: same layout version and build stamp.
+Status check_module_table(const modules::Module& module, const modules::ModuleTable& table,
+                          const char* expected_stamp);
+
+// Finds the module's table, unchecked: from its shared object beside the
+// executable, or where the build links the modules in, directly. One
+// implementation per kind of build.
+Result<const modules::ModuleTable*> find_module_table(const modules::Module& module);
 
 }  // namespace tessivo

@@ -1,5 +1,5 @@
 #pragma once
-// The file and folder dialogs, from tessivo-dialogs.so (GTK), loaded the
+// The file and folder dialogs, from the dialogs module (GTK), loaded the
 // first time the operator opens one: GTK stays off the kiosk's start-up path.
 #include <functional>
 

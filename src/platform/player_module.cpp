@@ -4,20 +4,21 @@
 #include <mutex>
 
 #include "common/logging.h"
-#include "modules/module_entries.h"
 #include "platform/module_loader.h"
 
 namespace tessivo {
 namespace {
 
-struct Entry {
-    modules::OpenPlayerViewFn open = nullptr;
-};
-using Loaded = Result<Entry>;
+Result<const modules::ModuleTable*> load_player_module() {
+    auto table = load_module(modules::kPlayer);
+    if (!table) logs::player().error("{}", table.error().detailed());
+    return table;
+}
 
 struct Loading {
     std::once_flag started;
-    std::shared_future<Loaded> result;
+    // Kept so that exit waits for a load still running instead of unmapping under it.
+    std::future<Result<const modules::ModuleTable*>> done;
 };
 
 Loading& loading() {
@@ -25,29 +26,24 @@ Loading& loading() {
     return state;
 }
 
-Loaded load() {
-    auto entry = load_module_entry(modules::kPlayerFile, modules::kOpenPlayerView);
-    if (!entry) {
-        logs::player().error("{}", entry.error().detailed());
-        return entry.error();
-    }
-    // POSIX guarantees a function pointer survives the round trip through void*.
-    return Entry{reinterpret_cast<modules::OpenPlayerViewFn>(entry.value())};
-}
-
 }  // namespace
 
 void start_loading_player_module() {
     Loading& state = loading();
-    std::call_once(state.started, [&state] { state.result = std::async(std::launch::async, load).share(); });
+    std::call_once(state.started, [&state] { state.done = std::async(std::launch::async, load_player_module); });
+}
+
+void wait_for_player_module() {
+    Loading& state = loading();
+    if (state.done.valid()) state.done.wait();
 }
 
 PlayerViewOpener player_module_opener() {
     return [](const std::string& path, const PlayerOptions& options) -> Result<std::unique_ptr<PlayerView>> {
-        start_loading_player_module();
-        const Loaded& open = loading().result.get();
-        if (!open) return open.error();
-        return open.value().open(path, options);
+        // Waits for a load already running; loads here when none was started.
+        const auto table = load_module(modules::kPlayer);
+        if (!table) return table.error();
+        return table.value()->open_player_view(path, options);
     };
 }
 

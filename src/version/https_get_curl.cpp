@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "version/https_get.h"
+#include "version/https_get_curl.h"
 
 namespace tessivo {
 namespace {
@@ -184,7 +184,7 @@ struct ListDeleter {
 
 }  // namespace
 
-Result<HttpReply> https_get(const HttpsGetRequest& request) {
+Result<HttpReply> curl_https_get(const HttpsGetRequest& request) {
     static std::once_flag global_init;
     std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

@@ -13,39 +13,15 @@
 #include "app/kiosk_app.h"
 #include "player/player_view_ffmpeg.h"
 #include "common/logging.h"
+#include "support/scratch_folder.h"
 
 namespace tessivo::testing {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tessivo-test-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void write_file(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_file;
+using test::write_file;
 
 struct AppFixture {
-    TempDir dir;
+    test::ScratchFolder dir;
     Instant clock = Instant{} + std::chrono::hours(1);
     std::vector<std::string> opened_urls;
     std::optional<std::string> next_image_choice;   // what the file dialog returns
@@ -56,21 +32,21 @@ struct AppFixture {
     // Videos are empty files: enough for listings and existence checks.
     explicit AppFixture(const std::vector<std::string>& videos = {}) {
         logs::init();
-        std::filesystem::create_directories(dir.path() / "videos");
-        for (const auto& v : videos) write_file((dir.path() / "videos" / v).string(), "");
+        std::filesystem::create_directories(dir.root() / "videos");
+        for (const auto& v : videos) write_file((dir.root() / "videos" / v).string(), "");
         Config config;
-        config.video_directory = (dir.path() / "videos").string();
+        config.video_directory = (dir.root() / "videos").string();
         config.logo.path = "";
         app = std::make_unique<KioskApp>(KioskApp{
             .config = config,
-            .config_path = dir.file("config.json"),
+            .config_path = dir.path("config.json"),
             .player = VideoPlayer(nullptr, open_player_view),
             .idle_screen = {},
             .update_receiver = std::make_shared<UpdateChannel>(),
             .update_outcome = std::nullopt,
             .tag_reader = TagReader(config.input_timeout_ms, false),
             .state = IdleState{},
-            .mapping_store = std::make_shared<TagMappingStore>(dir.file("mapping.json")),
+            .mapping_store = std::make_shared<TagMappingStore>(dir.path("mapping.json")),
             .key_logging = false,
             .hooks = {},
             .now = [this] { return clock; },
@@ -92,7 +68,7 @@ struct AppFixture {
     // Settings are written in the background; what is on disk once they are.
     std::string config_on_disk() const {
         app->config_saver->flush();
-        return read_file(dir.file("config.json"));
+        return read_file(dir.path("config.json"));
     }
     void advance(std::chrono::milliseconds ms) { clock += ms; }
 };

@@ -49,7 +49,7 @@ void press_in_frames(AppFixture& fx, std::initializer_list<Key> ks) {
 
 TEST(AdminMode, ChordDuringPlaybackStopsAndShowsAssign) {
     AppFixture fx({"a.mp4"});
-    fx->state = PlayingState{fx.dir.file("videos/a.mp4"), "0000000001", fx.clock, std::nullopt};
+    fx->state = PlayingState{fx.dir.path("videos/a.mp4"), "0000000001", fx.clock, std::nullopt};
     keys(fx).admin_chord().frame();
     ASSERT_TRUE(is_admin(fx->state));
     EXPECT_EQ(fx.admin().screen, AdminScreen::Assign);
@@ -93,7 +93,7 @@ TEST(AdminMode, ScanAssignsTheSelectedVideoOnAnyScreen) {
     EXPECT_EQ(fx.admin().message, "SUCCESS: 0004567890 -> b.mp4");
     EXPECT_EQ(fx.admin().scanned_tag, "0004567890");
     EXPECT_EQ(fx->mapping_store->lookup("0004567890"), "b.mp4");
-    EXPECT_NE(testing::read_file(fx.dir.file("mapping.json")).find("\"0004567890\": \"b.mp4\""), std::string::npos);
+    EXPECT_NE(testing::read_file(fx.dir.path("mapping.json")).find("\"0004567890\": \"b.mp4\""), std::string::npos);
     // The Manage list is not refreshed by assignments.
     EXPECT_TRUE(fx.admin().mappings.empty());
 
@@ -180,13 +180,13 @@ TEST(AdminMode, DeleteOnManageRewritesMappingFile) {
     EXPECT_EQ(fx.admin().message, "DELETED: Tag 0000000002");
     EXPECT_EQ(fx.admin().selected_mapping, 0u);
     EXPECT_FALSE(fx->mapping_store->lookup("0000000002"));
-    const std::string file = testing::read_file(fx.dir.file("mapping.json"));
+    const std::string file = testing::read_file(fx.dir.path("mapping.json"));
     EXPECT_EQ(file.find("0000000002"), std::string::npos);
     EXPECT_NE(file.find("0000000001"), std::string::npos);
 
     keys(fx).key(Key::Delete).frame();
     EXPECT_TRUE(fx.admin().mappings.empty());
-    EXPECT_EQ(testing::read_file(fx.dir.file("mapping.json")), "{}");
+    EXPECT_EQ(testing::read_file(fx.dir.path("mapping.json")), "{}");
     // An empty list: Delete again changes nothing.
     const AdminState empty = fx.admin();
     keys(fx).key(Key::Delete).frame();
@@ -198,8 +198,8 @@ TEST(AdminMode, FailedDeleteShowsErrorAndKeepsPairOutOfList) {
     ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4"));
     apply_action(*fx, Action::AdminTrigger{});
     // A folder where the file should be makes every rewrite fail.
-    std::filesystem::remove(fx.dir.file("mapping.json"));
-    std::filesystem::create_directory(fx.dir.file("mapping.json"));
+    std::filesystem::remove(fx.dir.path("mapping.json"));
+    std::filesystem::create_directory(fx.dir.path("mapping.json"));
     keys(fx).key(Key::Tab).key(Key::Delete).frame();
     ASSERT_TRUE(fx.admin().message);
     EXPECT_EQ(fx.admin().message->rfind("ERROR: ", 0), 0u) << *fx.admin().message;

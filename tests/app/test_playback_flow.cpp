@@ -23,11 +23,11 @@ using testing::AppFixture;
 
 // A playable two-second clip under the given name in the fixture's video folder.
 void add_playable(AppFixture& fx, const std::string& name) {
-    std::filesystem::copy_file(test::media("h264_aac.mp4"), fx.dir.path() / "videos" / name,
+    std::filesystem::copy_file(test::media("h264_aac.mp4"), fx.dir.root() / "videos" / name,
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-std::string video(const AppFixture& fx, const std::string& name) { return fx.dir.file("videos/" + name); }
+std::string video(const AppFixture& fx, const std::string& name) { return fx.dir.path("videos/" + name); }
 
 // Runs frames until the open a tag or play-next started has its outcome.
 void until_opened(AppFixture& fx) {

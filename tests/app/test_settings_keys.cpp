@@ -108,7 +108,7 @@ struct TabFixture : AppFixture {
         admin.highlighted_tab = tab;
         admin.on_tab_bar = false;
         app->state = admin;
-        std::filesystem::remove(dir.file("config.json"));
+        std::filesystem::remove(dir.path("config.json"));
     }
     void press(const Action& a, int times = 1) {
         for (int i = 0; i < times; ++i) apply_action(*app, a);
@@ -119,11 +119,11 @@ struct TabFixture : AppFixture {
     }
     bool saved() const {
         app->config_saver->flush();
-        return std::filesystem::exists(dir.file("config.json"));
+        return std::filesystem::exists(dir.path("config.json"));
     }
     Config on_disk() const {
         app->config_saver->flush();
-        auto loaded = Config::load(dir.file("config.json"));
+        auto loaded = Config::load(dir.path("config.json"));
         EXPECT_TRUE(loaded.ok());
         return loaded.ok() ? loaded.value() : Config{};
     }
@@ -331,7 +331,7 @@ TEST(SettingsKeys, KeyboardMockToggleOnlyChangesTheStoredValue) {
 
 TEST(SettingsKeys, EnterOnBrowseAppliesTheChosenLogoLikeAClick) {
     TabFixture fx(SettingsTab::Logo);
-    const std::string chosen = fx.dir.file("brand.png");
+    const std::string chosen = fx.dir.path("brand.png");
     fx.next_image_choice = chosen;
     fx->idle_screen.logo_load_attempted = true;
     fx.press(Action::Activate{});
@@ -385,7 +385,7 @@ TEST(SettingsKeys, EnterOnADisplayModeButtonAppliesItsPosition) {
 TEST(SettingsKeys, EnterOnTheFolderRowChoosesAVideoFolder) {
     TabFixture fx(SettingsTab::Videos, {"a.mp4"});
     const std::string start = fx->config.video_directory;
-    const std::string other = fx.dir.file("other");
+    const std::string other = fx.dir.path("other");
     std::filesystem::create_directories(other);
     testing::write_file(other + "/x.mkv", "");
     testing::write_file(other + "/y.webm", "");

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/scratch_folder.h"
+
 namespace tessivo {
 namespace {
 
@@ -15,38 +17,14 @@ namespace fs = std::filesystem;
 
 class AtomicFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessivo-atomic-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
+    std::string path(const std::string& name) const { return dir_.path(name); }
+    void put(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
+    std::string content(const std::string& name) const { return dir_.read(name); }
+    size_t entries() const { return dir_.entry_count(); }
+    static unsigned mode(const std::string& p) { return test::mode_of(p); }
 
-    std::string path(const std::string& name) const { return (root_ / name).string(); }
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(root_ / name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    std::string content(const std::string& name) const {
-        std::ifstream in(root_ / name, std::ios::binary | std::ios::ate);
-        std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
-    }
-    size_t entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
-    }
-    static unsigned mode(const std::string& p) {
-        struct stat st {};
-        ::stat(p.c_str(), &st);
-        return st.st_mode & 07777;
-    }
-
-    fs::path root_;
+    test::ScratchFolder dir_;
+    const fs::path& root_ = dir_.root();
 };
 
 const std::string OLD = "{\n  \"old\": \"content\"\n}";

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "config/config.h"
-#include "config/scratch_folder.h"
+#include "config/golden.h"
 
 namespace tessivo {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "config/config.h"
-#include "config/scratch_folder.h"
+#include "config/golden.h"
 
 namespace tessivo {
 namespace {

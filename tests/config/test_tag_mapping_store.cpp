@@ -8,16 +8,17 @@
 #include <atomic>
 #include <thread>
 
-#include "config/scratch_folder.h"
+#include "config/golden.h"
 
 namespace tessivo {
 namespace {
 
 using test::golden;
+using test::read_file;
 using test::ScratchFolder;
 
 std::unordered_map<std::string, std::string> file_table(const std::string& path) {
-    auto table = parse_mappings(ScratchFolder::read_file(path));
+    auto table = parse_mappings(read_file(path));
     EXPECT_TRUE(table.ok()) << table.error().message;
     return table.ok() ? *table : std::unordered_map<std::string, std::string>{};
 }

@@ -194,15 +194,10 @@ class Kiosk:
         self.keys(*list(tag_id), "Return", delay_ms=delay_ms)
 
     def scan(self, tag_id):
-        """A reader's burst; on a busy machine xdotool can miss the gap rule, so retry until read."""
+        """Places a tag on the reader once and requires the kiosk to read it:
+        a tag typed at reader speed is never lost, first one after start included."""
         before = self.count(f"RFID Tag detected: {tag_id}")
-        for _ in range(3):
-            self.tag(tag_id)
-            try:
-                self.wait_for_log(f"RFID Tag detected: {tag_id}", count=before + 1, timeout=5)
-                return
-            except AssertionError:
-                pass
+        self.tag(tag_id)
         self.wait_for_log(f"RFID Tag detected: {tag_id}", count=before + 1)
 
     def click(self, x, y):

@@ -60,9 +60,9 @@ class AdminMode(KioskTestCase):
         make_clip(k.path("videos/beta.mp4"), "blue", seconds=6, size="160x120")
 
     def place_until(self, tag, line):
-        """Places a tag on the reader until `line` is logged. A loaded machine
-        can stretch a burst past the reader's gap, and the same tag is dropped
-        for two seconds after its last read, so one try may not count."""
+        """Places a tag on the reader until `line` is logged: the same tag is
+        dropped for two seconds after its last read, and this test does not
+        wait for that window to close."""
         k = self.kiosk
 
         def seen():
@@ -85,7 +85,8 @@ class AdminMode(KioskTestCase):
         k.write("mapping.json", '{\n  "0000000001": "alpha.mp4"\n}')
         k.start()
         k.focus()
-        self.place_until("0000000001", "Tag 0000000001 -> playing alpha.mp4")
+        k.scan("0000000001")
+        k.wait_for_log("Tag 0000000001 -> playing alpha.mp4")
 
         # Entering admin mode stops the video and shows Assign, first video selected.
         self.enter_admin()
@@ -108,6 +109,7 @@ class AdminMode(KioskTestCase):
         k.wait_for_log("Exiting assignment mode")
         k.wait_for_screen(lambda img: not region_has(img, HEADING_BOX, ASSIGN_HEADING, 40), what="idle screen")
 
+        # Read as the assigned tag a moment ago: dropped until two seconds have passed.
         self.place_until("0004567890", "Tag 0004567890 -> playing beta.mp4")
         k.wait_for_log("Playing video: ./videos/beta.mp4")
 

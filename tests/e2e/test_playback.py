@@ -60,9 +60,10 @@ class Playback(KioskTestCase):
         self.kiosk.scan(tag)
 
     def test_tag_plays_fitted_picture_with_its_tone_then_fades_to_logo(self):
-        k = self.start({"red.mp4": dict(color="red", tone_hz=440, seconds=2, size="320x240")},
+        # Long enough that a loaded machine still plays it when the second tag comes.
+        k = self.start({"red.mp4": dict(color="red", tone_hz=440, seconds=4, size="320x240")},
                        {"0000000001": "red.mp4"})
-        self.scan("0000000001")
+        k.scan("0000000001")
         k.wait_for_log("Tag 0000000001 -> playing red.mp4")
         # 4:3 fitted to 1920x1080: 1440 wide, 240 black columns each side.
         shot = k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="red picture")
@@ -72,7 +73,7 @@ class Playback(KioskTestCase):
         self.assertTrue(close(shot.getpixel((1681, 540)), BLACK, 2))
         self.assertTrue(close(shot.getpixel((960, 2)), RED, 12))
         # A tag while playing is only logged.
-        self.scan("0000000009")
+        k.scan("0000000009")
         k.wait_for_log("Tag scan ignored \\(video playing\\)")
         k.wait_for_log("Video ended, fading to logo")
         k.wait_for_log("Stopping video playback")
@@ -88,7 +89,7 @@ class Playback(KioskTestCase):
                          "-vf", "drawbox=x=0:y=0:w=320:h=240:color=red:t=fill,"
                                 "drawbox=x=320:y=0:w=320:h=240:color=green:t=fill")
         self.start({}, {"0000000005": "quarters.mp4"}, scale_mode="native")
-        self.scan("0000000005")
+        k.scan("0000000005")
         # Native size, centred: columns 640..1279, rows 300..779.
         shot = k.wait_for_screen(lambda img: close(img.getpixel((700, 350)), RED, 12), what="red top-left")
         self.assertTrue(close(shot.getpixel((1220, 350)), GREEN, 12))
@@ -109,7 +110,7 @@ class Playback(KioskTestCase):
                                 "drawbox=x=1280:y=0:w=1280:h=720:color=green:t=fill,"
                                 "drawbox=x=1280:y=720:w=1280:h=720:color=white:t=fill")
         self.start({}, {"0000000006": "large.mp4"}, scale_mode=scale_mode)
-        self.scan("0000000006")
+        k.scan("0000000006")
         return k
 
     def quadrants_meet_at(self, k, x, y):
@@ -137,7 +138,7 @@ class Playback(KioskTestCase):
     def test_fade_to_black_leaves_a_black_screen(self):
         k = self.start({"green.mp4": dict(color="green", tone_hz=660, seconds=1)}, {"0000000002": "green.mp4"},
                        end_behavior="fade_to_black", fade_duration_ms=500, scale_mode="stretch")
-        self.scan("0000000002")
+        k.scan("0000000002")
         k.wait_for_screen(lambda img: close(img.getpixel((5, 5)), GREEN, 12), what="stretched green picture")
         k.wait_for_log("Video ended, fading to black")
         k.wait_for_log("Stopping video playback")
@@ -148,7 +149,7 @@ class Playback(KioskTestCase):
         clips = {n: dict(color=c, tone_hz=f, seconds=1) for n, c, f in
                  [("a.mp4", "red", 440), ("b.mp4", "green", 550), ("c.mp4", "blue", 660)]}
         k = self.start(clips, {"0000000001": "a.mp4"}, end_behavior="play_next_video")
-        self.scan("0000000001")
+        k.scan("0000000001")
         k.wait_for_log("Playing next video: b.mp4")
         k.wait_for_log("Playing next video: c.mp4")
         k.wait_for_log("Stopping video playback")
@@ -158,7 +159,7 @@ class Playback(KioskTestCase):
     def test_play_next_wraps_with_loop_playlist(self):
         clips = {n: dict(color=c, seconds=1) for n, c in [("a.mp4", "red"), ("b.mp4", "green")]}
         k = self.start(clips, {"0000000002": "b.mp4"}, end_behavior="play_next_video", loop_playlist=True)
-        self.scan("0000000002")
+        k.scan("0000000002")
         k.wait_for_log("Playing next video: a.mp4")
         k.wait_for_log("Playing next video: b.mp4")
         k.wait_for_log("Playing next video: a.mp4", count=2)
@@ -169,12 +170,12 @@ class Playback(KioskTestCase):
         make_silent_clip(k.path("videos") / "redblue.mp4", "-i",
                          "color=c=red:s=320x240:r=30:d=0.7[a];color=c=blue:s=320x240:r=30:d=0.7[b];[a][b]concat")
         self.start({}, {"0000000001": "redblue.mp4"}, end_behavior="hold_last_frame")
-        self.scan("0000000001")
+        k.scan("0000000001")
         k.wait_for_log("Playing video: ./videos/redblue.mp4")
         for _ in range(2):
             k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), BLUE, 12), what="blue half")
             k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="red again")
-        self.scan("0000000003")
+        k.scan("0000000003")
         k.wait_for_log("Tag scan ignored \\(video playing\\)")
         self.assertEqual(k.count("Stopping video playback"), 0)
         self.assertEqual(k.count("Video ended"), 0)
@@ -255,7 +256,7 @@ class Playback(KioskTestCase):
 
     def test_deleted_video_file_stays_idle(self):
         k = self.start({}, {"0000000004": "gone.mp4"})
-        self.scan("0000000004")
+        k.scan("0000000004")
         k.wait_for_log("Video file not found: ./videos/gone.mp4")
         self.assertEqual(k.count("Playing video"), 0)
         self.assertTrue(close(k.screenshot().getpixel((5, 5)), BACKGROUND, 2))

@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from kiosk import BIN, HEIGHT, WIDTH, KioskTestCase, close, region_has, wait_until
+from kiosk import BIN, HEIGHT, WIDTH, KioskTestCase, close, make_clip, region_has, wait_until
 
 DEFAULT_CONFIG = b"""{
   "video_directory": "./videos",
@@ -190,6 +190,17 @@ class TagInput(KioskTestCase):
         k.tag("9998887776")
         k.wait_for_log(r"RFID Tag detected: 9998887776")
         self.assertEqual(k.count(r"RFID Tag detected: 5556667778"), 0)
+
+    def test_first_tag_typed_right_after_the_first_frame_plays(self):
+        """Typed once, as the idle screen first shows: nothing still loading may lose or hold it."""
+        k = self.kiosk
+        make_clip(k.path("videos/red.mp4"), "red", seconds=2, size="160x120")
+        k.write("mapping.json", '{"0000000001": "red.mp4"}')
+        k.start()
+        k.tag("0000000001")
+        k.wait_for_log(r"RFID Tag detected: 0000000001")
+        k.wait_for_log(r"Tag 0000000001 -> playing red.mp4")
+        k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), (254, 0, 0), 12), what="red picture")
 
     def test_keypad_digits_count(self):
         k = self.kiosk

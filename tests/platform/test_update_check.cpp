@@ -8,8 +8,6 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
-#include <spdlog/sinks/base_sink.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +19,8 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "support/log_capture.h"
+#include "support/scratch_folder.h"
 #include "version/update_check.h"
 
 extern char** environ;
@@ -32,29 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string SERVER_SCRIPT = std::string(TESSIVO_TEST_DATA_DIR) + "/version/update_server.py";
-
-class CapturedLog : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    bool contains(const std::string& line) {
-        for (const auto& l : lines()) {
-            if (l == line) return true;
-        }
-        return false;
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        lines_.emplace_back(msg.payload.data(), msg.payload.size());
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> lines_;
-};
 
 struct Certificate {
     std::string cert;
@@ -184,32 +161,22 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tessivo-update-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         trusted_ = make_certificate(dir_, "trusted");
         server_ = std::make_unique<LoopbackServer>(trusted_);
         ASSERT_TRUE(server_->started());
-        log_ = std::make_shared<CapturedLog>();
-        logs::version().sinks().push_back(log_);
     }
-    void TearDown() override {
-        auto& sinks = logs::version().sinks();
-        std::erase(sinks, log_);
-        server_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { server_.reset(); }
 
     UpdateCheckOutcome check(const std::string& path, std::chrono::milliseconds read_limit = 10s,
                              std::chrono::milliseconds write_limit = 5s) {
         return check_for_updates_at(UpdateCheckTarget{server_->url(path), trusted_.cert, read_limit, write_limit});
     }
 
-    fs::path dir_;
+    test::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.root();
     Certificate trusted_;
     std::unique_ptr<LoopbackServer> server_;
-    std::shared_ptr<CapturedLog> log_;
+    test::LogCapture log_{&logs::version, std::nullopt, "%v"};
 };
 
 TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
@@ -241,12 +208,12 @@ TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
         const std::string got = describe(check(body_path(c.body)));
         if (c.expected == "Parse error: ") {
             EXPECT_TRUE(starts_with(got, c.expected) && got.size() > c.expected.size()) << got;
-            EXPECT_EQ(log_->lines().back(), "Update check failed: " + got);
+            EXPECT_EQ(log_.messages().back(), "Update check failed: " + got);
         } else {
             EXPECT_EQ(got, c.expected);
         }
         if (!c.last_log.empty()) {
-            EXPECT_EQ(log_->lines().back(), c.last_log);
+            EXPECT_EQ(log_.messages().back(), c.last_log);
         }
     }
 }
@@ -254,14 +221,14 @@ TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
 TEST_F(UpdateCheck, AnnouncesItselfAndSendsItsHeaders) {
     const std::string url = server_->url("/headers");
     EXPECT_EQ(describe(check("/headers")), "available 1.0.6 https://seen.invalid/Tessivo/1.0.5|application/json");
-    EXPECT_TRUE(log_->contains("Checking for updates at " + url + "... (current version: 1.0.5)"));
+    EXPECT_TRUE(log_.contains("Checking for updates at " + url + "... (current version: 1.0.5)"));
 }
 
 TEST_F(UpdateCheck, ErrorStatusesAreHttpErrors) {
     for (const int status : {404, 500, 403}) {
         const std::string expected = "HTTP error: " + std::to_string(status);
         EXPECT_EQ(describe(check("/status/" + std::to_string(status))), expected);
-        EXPECT_EQ(log_->lines().back(), "Update check failed: " + expected);
+        EXPECT_EQ(log_.messages().back(), "Update check failed: " + expected);
     }
     // An unknown path on the update host is a 404 too.
     EXPECT_EQ(describe(check("/tessivo/update/")), "HTTP error: 404");
@@ -288,7 +255,7 @@ TEST_F(UpdateCheck, NoServerIsANetworkError) {
     const std::string got = describe(check_for_updates_at(UpdateCheckTarget{url, trusted_.cert}));
     close(fd);
     EXPECT_TRUE(starts_with(got, "Network error: ") && got.size() > 15) << got;
-    EXPECT_EQ(log_->lines().back(), "Update check failed: " + got);
+    EXPECT_EQ(log_.messages().back(), "Update check failed: " + got);
 }
 
 TEST_F(UpdateCheck, AServerThatGoesSilentIsCutOffByTheReadLimit) {
@@ -328,14 +295,14 @@ TEST_F(UpdateCheck, StoppingAbortsAStalledCheckAndJoinsItsThread) {
         UpdateCheckThread thread;
         thread.start(channel, UpdateCheckTarget{server_->url(path), trusted_.cert, 60s, 60s});
         const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (log_->lines().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        while (log_.lines().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_TRUE(thread.stop(30s));
         RecordProperty(std::string("stop_ms") + path,
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - asked).count()));
         EXPECT_FALSE(channel->try_receive().has_value());
-        for (const auto& line : log_->lines()) EXPECT_EQ(line.find("Update check failed"), std::string::npos) << line;
+        for (const auto& line : log_.lines()) EXPECT_EQ(line.find("Update check failed"), std::string::npos) << line;
         EXPECT_TRUE(thread.stop());  // twice is harmless
     }
 }

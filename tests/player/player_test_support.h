@@ -2,7 +2,6 @@
 // Shared by the player tests: generated media files, a fake audio device
 // whose "hardware" is a thread calling the mixer, and a headless frame loop.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "player/audio_sink.h"
 #include "player/player_view_ffmpeg.h"
 #include "player/video_player.h"
+#include "support/log_capture.h"
 
 namespace tessivo::test {
 
@@ -152,41 +152,5 @@ inline Status play_now(VideoPlayer& player, const std::string& path) {
 }
 
 inline bool ended(ViewState state) { return state == ViewState::EndOfStream || state == ViewState::Stopped; }
-
-// Collects one log target's lines (the player's by default) for the lifetime
-// of the object, down to `level` when given (the target's level comes back after).
-class LogCapture {
-public:
-    explicit LogCapture(spdlog::logger& (*target)() = &logs::player,
-                        std::optional<spdlog::level::level_enum> level = std::nullopt)
-        : target_(target), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-        logs::init();
-        sink_->set_pattern("%l %v");
-        target_().sinks().push_back(sink_);
-        previous_level_ = target_().level();
-        if (level) target_().set_level(*level);
-    }
-    ~LogCapture() {
-        auto& sinks = target_().sinks();
-        std::erase(sinks, sink_);
-        target_().set_level(previous_level_);
-    }
-    std::vector<std::string> lines() const { return sink_->last_formatted(); }
-    bool contains(std::string_view part) const {
-        for (const auto& l : lines())
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    int count(const std::string& line) const {
-        int n = 0;
-        for (const auto& l : lines()) n += (l == line || l == line + "\n") ? 1 : 0;
-        return n;
-    }
-
-private:
-    spdlog::logger& (*target_)();
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    spdlog::level::level_enum previous_level_ = spdlog::level::info;
-};
 
 }  // namespace tessivo::test

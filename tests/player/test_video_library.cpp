@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace tessivo {
 namespace {
 
@@ -19,16 +21,6 @@ using Names = std::vector<std::string>;
 // A fresh, empty folder per test, removed afterwards.
 class VideoFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessivo-videos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     void touch(const std::string& name) const { std::ofstream(dir_ / name) << "x"; }
     void mkdir(const std::string& name) const { fs::create_directory(dir_ / name); }
     std::string folder() const { return dir_.string(); }
@@ -39,7 +31,8 @@ protected:
         return result.ok() ? result.value() : Names{};
     }
 
-    fs::path dir_;
+    test::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(VideoFolder, ListsVideoFilesOnlySortedByteWise) {

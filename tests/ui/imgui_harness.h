@@ -1,12 +1,16 @@
 #pragma once
 // Headless Dear ImGui for screen tests: a context with the kiosk's fonts on a
 // 1920x1080 display, one frame per call, an optional mouse, and what the frame
-// drew (texts and vertex colours) for the checks.
+// drew (texts and vertex colours) for the checks. A screen that leaves a
+// window, child, ID, style or font open fails the test that drew it.
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -52,6 +56,10 @@ public:
         ImGui::LogToClipboard();
         draw();
         ImGui::LogFinish();  // when the screen opened no window of its own
+        // ImGui's own checks of these abort the process (IM_ASSERT is
+        // compiled into Debian's libimgui.a as assert): recover and report
+        // each one as a failure of this test instead.
+        ImGui::ErrorCheckEndFrameRecover(&ImGuiHarness::record_unbalanced, nullptr);
         ImGui::Render();
     }
 
@@ -79,6 +87,15 @@ public:
     ImGuiMouseCursor cursor() const { return ImGui::GetMouseCursor(); }
 
 private:
+    static void record_unbalanced(void*, const char* fmt, ...) {
+        char message[256];
+        va_list args;
+        va_start(args, fmt);
+        std::vsnprintf(message, sizeof message, fmt, args);
+        va_end(args);
+        ADD_FAILURE() << "The screen left ImGui unbalanced: " << message;
+    }
+
     ImGuiContext* context_;
     std::string text_;
 };

@@ -1,5 +1,6 @@
 // The admin screens drawn headless: what they show, the actions they return,
 // and the update notice's link.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "common/logging.h"
@@ -176,11 +177,28 @@ TEST_F(ScreenFixture, SettingsOpenTabMarksItAndHidesPrompt) {
 }
 
 TEST_F(ScreenFixture, EveryTabDrawsAtSmallWindowSizes) {
+    // By AdminScreen: the four settings tabs, Assign, Manage.
+    const char* titles[] = {"Admin Mode - Settings", "Admin Mode - Settings", "Admin Mode - Settings",
+                            "Admin Mode - Settings", "Admin Mode - Assign", "Admin Mode - Manage"};
     for (ImVec2 display : {ImVec2{1920, 1080}, ImVec2{800, 600}}) {
         ImGui::GetIO().DisplaySize = display;
         for (uint8_t screen = 0; screen <= 5; ++screen)
-            for (bool bar : {true, false}) draw(settings_screen(static_cast<AdminScreen>(screen), bar, SettingsTab::Logo));
+            for (bool bar : {true, false}) {
+                // The harness fails the test for anything left open at the frame's end.
+                draw(settings_screen(static_cast<AdminScreen>(screen), bar, SettingsTab::Logo));
+                EXPECT_TRUE(ui.shows(titles[screen])) << "screen " << int{screen} << " at " << display.x << "x"
+                                                      << display.y << ":\n" << ui.text();
+                const ImDrawData* data = ImGui::GetDrawData();
+                ASSERT_NE(data, nullptr);
+                EXPECT_GT(data->TotalVtxCount, 0);
+            }
     }
+}
+
+TEST(ImGuiHarnessChecks, AScreenThatLeavesAWindowOrIdOpenFailsItsTest) {
+    ImGuiHarness ui;
+    EXPECT_NONFATAL_FAILURE(ui.frame([] { ImGui::Begin("left open"); }), "missing End() for 'left open'");
+    EXPECT_NONFATAL_FAILURE(ui.frame([] { ImGui::PushID("row"); }), "PopID");
 }
 
 TEST_F(ScreenFixture, ClickingATabButtonDoesNothing) {

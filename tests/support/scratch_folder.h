@@ -1,8 +1,8 @@
 #pragma once
-// A fresh folder per test under the system temp folder, removed afterwards.
+// A fresh folder per test under the system temp folder, removed afterwards,
+// and whole-file reads and writes for the tests' files.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +12,19 @@
 
 namespace tessivo::test {
 
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessivo-cfg-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessivo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         root_ = pattern;
     }
@@ -31,19 +40,8 @@ public:
     std::string path(const std::string& name) const { return (root_ / name).string(); }
     const std::filesystem::path& root() const { return root_; }
 
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) const { write_file(path(name), bytes); }
     std::string read(const std::string& name) const { return read_file(path(name)); }
-
-    static std::string read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
-    }
 
     // Names in the folder, to show that no temporary file was left behind.
     size_t entry_count() const {
@@ -59,10 +57,6 @@ inline unsigned mode_of(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
-}
-
-inline std::string golden(const std::string& name) {
-    return ScratchFolder::read_file(std::string(TESSIVO_TEST_DATA_DIR) + "/config/" + name);
 }
 
 }  // namespace tessivo::test

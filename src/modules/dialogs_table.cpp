@@ -1,0 +1,11 @@
+// The table of the dialogs module: the GTK file and folder dialogs.
+#include "modules/build_stamp.h"
+#include "modules/module_table.h"
+#include "platform/dialogs_gtk.h"
+
+extern "C" const tessivo::modules::ModuleTable tessivo_dialogs_module_table{
+    .version = tessivo::modules::kTableVersion,
+    .build_stamp = TESSIVO_BUILD_STAMP,
+    .choose_image_file = tessivo::choose_image_file_gtk,
+    .choose_folder = tessivo::choose_folder_gtk,
+};

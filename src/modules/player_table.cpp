@@ -1,0 +1,10 @@
+// The table of the decoder module: the FFmpeg player view.
+#include "modules/build_stamp.h"
+#include "modules/module_table.h"
+#include "player/player_view_ffmpeg.h"
+
+extern "C" const tessivo::modules::ModuleTable tessivo_player_module_table{
+    .version = tessivo::modules::kTableVersion,
+    .build_stamp = TESSIVO_BUILD_STAMP,
+    .open_player_view = tessivo::open_player_view,
+};
