@@ -16,7 +16,7 @@ using testing::AppFixture;
 
 struct ReadOnlyConfig : AppFixture {
     test::LogCapture log{&logs::core};
-    std::string path = dir.file("config.json");
+    std::string path = dir.path("config.json");
     ReadOnlyConfig() : AppFixture({"a.mp4"}) {
         testing::write_file(path, "{}");
         ::chmod(path.c_str(), 0444);
@@ -36,7 +36,7 @@ struct ReadOnlyConfig : AppFixture {
 
 TEST(FailedSaves, StatusTextsNameTheErrorInsteadOfASuccess) {
     ReadOnlyConfig fx;
-    const std::string other = fx.dir.file("other");
+    const std::string other = fx.dir.path("other");
     std::filesystem::create_directories(other);
     testing::write_file(other + "/x.mp4", "");
 

@@ -346,7 +346,7 @@ TEST(EndOfVideo, ARealEndIsNoticedOnceAndStartsTheFade) {
 // and its later ends do not start the end behaviour again.
 TEST(EndOfVideo, AClipShorterThanTheFadeLoopsUnderItAndEndsOnce) {
     AppFixture fx;
-    std::filesystem::copy_file(test::media("odd_322x242.mp4"), fx.dir.path() / "videos" / "short.mp4");
+    std::filesystem::copy_file(test::media("odd_322x242.mp4"), fx.dir.root() / "videos" / "short.mp4");
     ASSERT_TRUE(fx->mapping_store->assign("0000000001", "short.mp4").ok());
     fx->config.playback.fade_duration_ms = 60'000;
     apply_action(*fx, Action::TagScanned{"0000000001"});

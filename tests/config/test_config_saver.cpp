@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "config/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace tessivo {
 namespace {
