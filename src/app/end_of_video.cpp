@@ -32,7 +32,10 @@ void finish_opening(KioskApp& app, const OpeningState& opening) {
         app.state = PlayingState{opening.video_path, opening.tag, app.now(), std::nullopt};
         return;
     }
-    if (outcome) logs::core().error("Failed to play video: {}", outcome->error().message);
+    if (outcome) {
+        logs::core().error("Failed to play video: {}", outcome->error().message);
+        logs::log_cause(logs::core(), outcome->error());
+    }
     // A tag's video leaves the idle screen as it was; play-next returns to the logo.
     if (opening.tag.empty()) return return_to_idle(app, true);
     app.state = IdleState{};

@@ -83,7 +83,8 @@ TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(pushed.load());
-    EXPECT_EQ(queue.next_pts(2), std::nullopt);  // drops generation 1, wakes the decoder
+    EXPECT_EQ(queue.next_pts(2), std::nullopt);  // a query: generation 1 stays
+    EXPECT_FALSE(queue.take_due(2, -1.0).newest);  // drops generation 1, wakes the decoder
     decoder.join();
     EXPECT_EQ(queue.next_pts(2), 0.0);
 

@@ -97,7 +97,7 @@ TEST(VideoPlayer, SoundInAnUnknownCodecLeavesThePictureToPlayInSilence) {
     ASSERT_TRUE(played.ok()) << played.error().detailed();
     EXPECT_TRUE(log.contains("Cannot play the sound of " + path + " (audio codec zzzz"));
     EXPECT_FALSE(sink.has_mixer());
-    auto seen = test::drive(*player.view(), [](const test::Playback&, ViewState s) { return test::ended(s); });
+    auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.ends_seen == 1; });
     EXPECT_FALSE(seen.timed_out) << "the picture's own clock carries it to its end";
     EXPECT_GT(seen.frames.size(), 40u);
 }
