@@ -197,6 +197,9 @@ class TagInput(KioskTestCase):
         make_clip(k.path("videos/red.mp4"), "red", seconds=2, size="160x120")
         k.write("mapping.json", '{"0000000001": "red.mp4"}')
         k.start()
+        # The first frame on screen: before it, the window may not be mapped
+        # yet and X delivers the keys elsewhere, as it would on a kiosk PC.
+        k.wait_for_screen(lambda img: close(img.getpixel((5, 5)), BACKGROUND, 2), what="first idle frame")
         k.tag("0000000001")
         k.wait_for_log(r"RFID Tag detected: 0000000001")
         k.wait_for_log(r"Tag 0000000001 -> playing red.mp4")
