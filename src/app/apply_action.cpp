@@ -17,6 +17,9 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// GCC deduces this itself; clang (and so clang-tidy) needs the guide.
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 bool file_exists(const std::string& path) {
     std::error_code ec;
