@@ -141,6 +141,8 @@ public:
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const json::exception& ex) {
         error_ = without_exception_id(ex.what());
+        // A number too large for a double comes without a place; the operator needs one.
+        if (error_.find(" at line ") == std::string::npos) error_ += describe(token_end());
         return false;
     }
 

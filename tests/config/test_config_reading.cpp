@@ -156,6 +156,7 @@ TEST(ConfigReading, ErrorsNameTheProblemWithLineAndColumn) {
         {with_required("\"playback\": {\"scale_mode\": \"Fit\"}"),
          "unknown value \"Fit\" for \"scale_mode\", expected one of \"fit\", \"fill\", \"stretch\", \"native\""},
         {"{\"video_directory\": \"v\",}", "parse error at line 1, column 25"},
+        {"{\n\"input_timeout_ms\": 1e400}", "number overflow parsing '1e400' at line 2, column"},
     };
     for (const auto& [text, cause] : cases) {
         const auto read = parse_config(text);

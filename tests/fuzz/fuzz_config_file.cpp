@@ -14,9 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tessivo;
     const auto loaded = parse_config(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!loaded) return 0;
-    // An opacity beyond the 32-bit range is left to the number form's own
-    // rules (read as the nearest finite value); it is not judged here.
-    if (!std::isfinite(loaded->logo.opacity)) return 0;
     const auto text = serialize_config(*loaded);
     if (!text) return 0;  // a text that is not UTF-8 is refused, never written
     const auto again = parse_config(*text);
