@@ -59,5 +59,5 @@ fi
 # --- package ----------------------------------------------------------------
 # The Debian package: built, checked by lintian, and (as root, as in CI)
 # installed and started once.
-"$root/scripts/package.sh"
+"$root/scripts/package.sh" -DTESSIVO_WERROR=ON  # the release build above, not built again
 "$root/tests/package/check_package.sh" "$root"/build/tessivo_*_amd64.deb
