@@ -123,8 +123,11 @@ class Kiosk:
         self.proc = subprocess.Popen([*RUNNER, BIN, *args], cwd=self.dir, env=self.env(env),
                                      stdout=subprocess.DEVNULL, stderr=self._log, stdin=subprocess.DEVNULL)
         if wait_ready:
-            self.wait_for_log(r"logo \(\d+x\d+\)|Failed to load embedded logo", what="first idle frame")
+            self.wait_for_log(r"logo \(\d+x\d+\)|Failed to load embedded logo", what="logo")
             self.window_id()
+            # The logo is read before the first frame: keys typed before that
+            # frame is on screen are not what these tests are about.
+            self.wait_for_screen(lambda img: img.getbbox() is not None, what="first frame on screen")
         return self
 
     def run_to_exit(self, *args, timeout=DEADLINE, env=None):
