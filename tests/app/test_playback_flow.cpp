@@ -129,12 +129,17 @@ TEST(KeyLogging, NamesOnlyKeysWithALogicalName) {
                                                 "info Key pressed: Enter"}));
 }
 
-TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
-    AppFixture fx;
+// a.mp4 under tag 0000000001 and b.mp4 under 0000000002, both playable.
+void map_two_playable_videos(AppFixture& fx) {
     add_playable(fx, "a.mp4");
     add_playable(fx, "b.mp4");
     ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
     ASSERT_TRUE(fx->mapping_store->assign("0000000002", "b.mp4").ok());
+}
+
+TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
+    AppFixture fx;
+    map_two_playable_videos(fx);
     apply_action(*fx, Action::TagScanned{"0000000001"});
     until_opened(fx);
     ASSERT_TRUE(is_playing(fx->state));
@@ -153,10 +158,7 @@ TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
 
 TEST(TagWhileOpening, IsIgnoredAsWhilePlayingAndTheFirstVideoComes) {
     AppFixture fx;
-    add_playable(fx, "a.mp4");
-    add_playable(fx, "b.mp4");
-    ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
-    ASSERT_TRUE(fx->mapping_store->assign("0000000002", "b.mp4").ok());
+    map_two_playable_videos(fx);
     apply_action(*fx, Action::TagScanned{"0000000001"});
     ASSERT_TRUE(is_opening(fx->state)) << "the open runs off the UI thread";
     EXPECT_EQ(fx->player.view(), nullptr);
