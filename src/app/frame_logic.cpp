@@ -59,7 +59,10 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
                 if (app.key_logging && !key.name.empty() && logs::core().should_log(spdlog::level::info))
                     logs::core().info("Key pressed: {}", key.name);
                 const auto* admin = std::get_if<AdminState>(&app.state);
-                if (admin && !key.reader_only) {
+                // The Enter of a reader's burst completes its tag; were it also
+                // navigation, a scan would press the focused settings button.
+                const bool from_reader = key.reader_only || app.tag_reader.ends_burst(key.key, key.at);
+                if (admin && !from_reader) {
                     Actions nav = translate_admin_key(*admin, key);
                     actions.insert(actions.end(), nav.begin(), nav.end());
                 }

@@ -71,6 +71,11 @@ std::vector<TagEvent> TagReader::on_key(Key key, bool ctrl, bool shift, Instant 
     return events;
 }
 
+bool TagReader::ends_burst(Key key, Instant at) const {
+    // Not the buffer: an eleventh digit empties it, yet the burst was a reader's.
+    return key == Key::Enter && last_key_at_ && saturating_elapsed(*last_key_at_, at) <= timeout_;
+}
+
 void TagReader::clear_buffer() {
     buffer_.clear();
     last_key_at_.reset();

@@ -29,6 +29,11 @@ public:
     // measured between these instants.
     std::vector<TagEvent> on_key(Key key, bool ctrl, bool shift, Instant at);
 
+    // Whether `key`, pressed at `at`, is the Enter that ends a burst of digits
+    // typed at reader speed: it comes within the timeout of the last digit (a
+    // tag, a repeat or a misread alike). A look only: ask before on_key.
+    bool ends_burst(Key key, Instant at) const;
+
     // Leaving admin mode: drop partial input, keep the duplicate memory.
     void clear_buffer();
 

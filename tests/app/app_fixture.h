@@ -25,6 +25,7 @@ struct AppFixture {
     Instant clock = Instant{} + std::chrono::hours(1);
     std::vector<std::string> opened_urls;
     std::optional<std::string> next_image_choice;   // what the file dialog returns
+    int image_dialogs_opened = 0;
     std::optional<std::string> next_folder_choice;  // what the folder dialog returns
     std::vector<std::string> folder_dialog_starts;
     std::unique_ptr<KioskApp> app;
@@ -51,7 +52,10 @@ struct AppFixture {
             .hooks = {},
             .now = [this] { return clock; },
         });
-        app->hooks.choose_image_file = [this] { return next_image_choice; };
+        app->hooks.choose_image_file = [this] {
+            ++image_dialogs_opened;
+            return next_image_choice;
+        };
         app->hooks.choose_folder = [this](const std::string& start) {
             folder_dialog_starts.push_back(start);
             return next_folder_choice;

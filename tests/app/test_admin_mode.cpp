@@ -102,9 +102,8 @@ TEST(AdminMode, ScanAssignsTheSelectedVideoOnAnyScreen) {
     ASSERT_TRUE(is_settings(fx.admin().screen));
     keys(fx).tag("0000000042").frame();
     EXPECT_EQ(fx->mapping_store->lookup("0000000042"), "b.mp4");
-    // The reader's Enter is a key like any other: on the tab bar it opens the tab.
-    EXPECT_FALSE(fx.admin().on_tab_bar);
-    keys(fx).key(Key::Escape).frame();
+    // The reader's Enter completes the tag and opens no tab.
+    EXPECT_TRUE(fx.admin().on_tab_bar);
     // Escape on the tab bar leads on to Manage and clears that message.
     keys(fx).key(Key::Escape).frame();
     EXPECT_EQ(fx.admin().screen, AdminScreen::Manage);
@@ -121,6 +120,56 @@ TEST(AdminMode, ReaderDeviceTagAssignsButItsEnterIsNoNavigation) {
     keys(fx).tag("0000000042", true).frame();
     EXPECT_EQ(fx->mapping_store->lookup("0000000042"), "a.mp4");
     EXPECT_TRUE(fx.admin().on_tab_bar);
+}
+
+// A tag scanned on any row of a settings tab is assigned and presses nothing
+// there, whether read as a tag, dropped as a repeat or misread; the
+// operator's own Enter, typed by hand, still presses the focused button.
+TEST(AdminMode, ReaderEnterPressesNoSettingsButton) {
+    struct Case {
+        SettingsTab tab;
+        std::vector<Key> focus;  // from the tab's first row and item
+        const char* button;
+    };
+    const Case cases[] = {
+        {SettingsTab::Videos, {}, "Browse... (folder dialog)"},
+        {SettingsTab::Logo, {}, "Browse... (file dialog)"},
+        {SettingsTab::Logo, {Key::ArrowRight}, "Reset"},
+        {SettingsTab::Logo, {Key::ArrowDown, Key::ArrowRight}, "display mode Fit"},
+        {SettingsTab::Playback, {Key::ArrowRight}, "scale mode Fill"},
+        {SettingsTab::Playback, {Key::ArrowDown, Key::ArrowRight}, "Fade to Black"},
+        {SettingsTab::Advanced, {Key::ArrowDown}, "fullscreen switch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        AppFixture fx({"a.mp4"});
+        fx->config.logo.path = "logo.png";  // so that Reset changes it
+        apply_action(*fx, Action::AdminTrigger{});
+        press_in_frames(fx, {Key::Tab, Key::Tab});
+        for (int i = 0; i < static_cast<int>(c.tab); ++i) press_in_frames(fx, {Key::ArrowRight});
+        press_in_frames(fx, {Key::Enter});
+        for (Key k : c.focus) press_in_frames(fx, {k});
+        const Config config = fx->config;
+        const AdminState focused = fx.admin();
+        const auto pressed = [&] {
+            return fx->config != config || fx.image_dialogs_opened > 0 || !fx.folder_dialog_starts.empty();
+        };
+
+        keys(fx).tag("0004567890").frame();
+        fx.advance(500ms);
+        keys(fx).tag("0004567890").frame();  // dropped as a repeat
+        fx.advance(500ms);
+        keys(fx).tag("000456789").frame();  // a misread: nine digits
+        EXPECT_EQ(fx->mapping_store->lookup("0004567890"), "a.mp4");
+        EXPECT_FALSE(pressed());
+        EXPECT_EQ(fx.admin().on_tab_bar, focused.on_tab_bar);
+        EXPECT_EQ(fx.admin().focus_row, focused.focus_row);
+        EXPECT_EQ(fx.admin().focus_item, focused.focus_item);
+
+        fx.advance(300ms);
+        keys(fx).key(Key::Enter).frame();
+        EXPECT_TRUE(pressed());
+    }
 }
 
 TEST(AdminMode, ScanWithNoVideosChangesNothing) {

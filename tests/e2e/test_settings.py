@@ -139,6 +139,12 @@ class SettingsCase(KioskTestCase):
         self.open_settings()
         return self.enter_highlighted_tab(*(["Right"] * index))
 
+    def other_windows(self):
+        """Visible windows besides the kiosk's: the system's dialogs."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.kiosk.env(),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+        return [w for w in out if w != self.kiosk_window]
+
     def config(self):
         try:
             return json.loads(self.kiosk.read("config.json"))
@@ -215,11 +221,6 @@ class TabsByKeyboard(SettingsCase):
 
 class NativeDialogs(SettingsCase):
     VIDEOS = ("a.mp4",)
-
-    def other_windows(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.kiosk.env(),
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-        return [w for w in out if w != self.kiosk_window]
 
     def dialog(self):
         return wait_until(lambda: (others := self.other_windows()) and others[0], what="dialog window")
@@ -306,15 +307,25 @@ class PlaylistByPointer(SettingsCase):
 
 class SlidersStaySliders(SettingsCase):
     """A Ctrl+click leaves a slider a slider: the click sets the value under the
-    pointer, and a tag typed afterwards is assigned and changes no setting."""
+    pointer. A tag scanned on any row of the Logo and Playback tabs is assigned
+    and changes no setting: its Enter presses none of their buttons."""
     VIDEOS = ("a.mp4",)
 
     def grabs(self, img):
         return blobs(img, [SLIDER_GRAB], (CONTENT_LEFT, 150, 1900, 1000), tol=4, min_pixels=20)
 
+    def scan_presses_nothing(self, tag):
+        """Scan a tag on the focused button row: it is assigned and opens no dialog."""
+        k = self.kiosk
+        mapped = f"Mapping tag {tag} to a.mp4"
+        k.tag(tag)
+        # A Browse button pressed by the tag's Enter opens its dialog before
+        # the tag is assigned.
+        wait_until(lambda: mapped in k.log() or self.other_windows(), what="tag assigned or a dialog")
+        self.assertEqual(self.other_windows(), [], f"a dialog opened on the scan of {tag}")
+
     def ctrl_click_then_tag(self, focus_keys, nth, moved, tag):
-        """Focus the slider's row (Enter does nothing there), Ctrl+click left of
-        its handle, then scan a tag."""
+        """Focus the slider's row, Ctrl+click left of its handle, then scan a tag."""
         k = self.kiosk
         before = self.grabs(k.screenshot())
         k.keys(*focus_keys)
@@ -334,16 +345,28 @@ class SlidersStaySliders(SettingsCase):
         k.wait_for_screen(lambda i: any(abs(centre(g)[1] - y) < 6 for g in self.grabs(i)), what="still a slider")
         self.assertEqual(k.read("config.json"), saved)
 
-    def test_ctrl_click_on_each_slider(self):
+    def test_scans_and_ctrl_clicks_on_each_row(self):
         k = self.start()
         self.assertEqual(len(self.grabs(self.open_tab(1))), 1, "the opacity slider")
-        self.ctrl_click_then_tag(["Down", "Down"], 0, lambda c: c["logo"]["opacity"] < 0.9, "0004567890")
+        self.scan_presses_nothing("0004567880")  # on "Browse..."
+        k.keys("Right")
+        self.scan_presses_nothing("0004567881")  # on "Reset"
+        k.keys("Down", "Right")
+        self.scan_presses_nothing("0004567882")  # on the display mode "Fit"
+        self.ctrl_click_then_tag(["Down"], 0, lambda c: c["logo"]["opacity"] < 0.9, "0004567890")
         self.back_to_tab_bar()
         self.assertEqual(len(self.grabs(self.enter_highlighted_tab("Right"))), 2, "fade and cooldown sliders")
-        self.ctrl_click_then_tag(["Down", "Down"], 0, lambda c: c["playback"]["fade_duration_ms"] < 3000,
+        k.keys("Right")
+        self.scan_presses_nothing("0004567883")  # on the scale mode "Fill"
+        k.keys("Down", "Right")
+        self.scan_presses_nothing("0004567884")  # on "Fade to Black"
+        self.ctrl_click_then_tag(["Down"], 0, lambda c: c["playback"]["fade_duration_ms"] < 3000,
                                  "0004567891")
         self.ctrl_click_then_tag(["Down"], 1, lambda c: c["playback_cooldown_ms"] < 2000, "0004567892")
+        # Each slider save wrote the whole file after the scans on the button rows.
         c = self.config()
+        self.assertEqual((c["logo"]["path"], c["logo"]["display_mode"]), ("./logo.png", "centered"))
+        self.assertEqual((c["playback"]["scale_mode"], c["playback"]["end_behavior"]), ("fit", "fade_to_logo"))
         self.assertTrue(0.0 <= c["logo"]["opacity"] <= 1.0)
         self.assertTrue(500 <= c["playback"]["fade_duration_ms"] <= 5000)
         self.assertTrue(500 <= c["playback_cooldown_ms"] <= 5000)

@@ -148,6 +148,37 @@ INSTANTIATE_TEST_SUITE_P(
                    std::numeric_limits<uint64_t>::max()}),
     [](const ::testing::TestParamInfo<ReaderCase>& p) { return std::string(p.param.name); });
 
+// Which Enter presses end a reader's burst: those the kiosk keeps from the
+// admin screens' navigation.
+TEST(TagReaderBurstEnd, AnEnterWithinTheTimeoutOfADigit) {
+    struct Case {
+        const char* name;
+        Script script;
+        std::vector<bool> enters;  // ends_burst for each Enter, in order
+    };
+    const Case cases[] = {
+        {"tag", scan("1111111111", 100), {true}},
+        {"repeat dropped within two seconds", scan("1111111111", 100) + scan("1111111111", 600), {true, true}},
+        {"misread of nine digits", typed("123456789\n", 0), {true}},
+        {"eleven digits", typed("12345678901\n", 0), {true}},
+        {"Enter alone", typed("\n", 0), {false}},
+        {"digits and Enter typed by hand", typed("12\n", 0, 51), {false}},
+        {"Enter 60 ms after a burst", typed("1234567890", 0) + press(Key::Enter, 90 + 60), {false}},
+        {"an operator's Enter after a scan", scan("1111111111", 100) + press(Key::Enter, 400), {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagReader reader(50, false);
+        std::vector<bool> enters;
+        for (const Press& p : c.script) {
+            const Instant at = ORIGIN + milliseconds(p.at_ms);
+            if (p.key == Key::Enter) enters.push_back(reader.ends_burst(p.key, at));
+            (void)reader.on_key(p.key, p.ctrl, p.shift, at);
+        }
+        EXPECT_EQ(enters, c.enters);
+    }
+}
+
 TEST(TagReaderClear, DropsPartialInputButKeepsTheDuplicateMemory) {
     TagReader reader(50, false);
     EXPECT_EQ(run(reader, scan("4444444444", 0)), std::vector<std::string>{"4444444444"});
