@@ -2,14 +2,27 @@
 """Entering admin mode with 200 video names in mixed scripts, against 200
 ASCII names, under Xvfb at 1920x1080.
 
-For each run: the kiosk starts on a folder of 200 empty .mp4 files, waits on
-the idle screen, and Ctrl+Shift+A is pressed. Measured: the time from the
-key to the Assign screen's heading on screen, the longest frame (frame logic
-and layout, from the debug line "Slow frame: ") in the 3 s after the key, and
-the resident memory on the idle screen and 3 s after the key. Runs alternate
-between the two folders; medians are quoted.
+For each run the kiosk starts on a folder of 200 empty .mp4 files and settles
+on the idle screen (for mixed names: until the font atlas holding them is in,
+when the kiosk bakes it ahead; at most 10 s). Then Ctrl+Shift+A is pressed.
 
-Usage: bench/admin_names.py [--runs N] [BIN]"""
+Measured:
+- the kiosk's own debug line "Key to screen: ..." for the first picture after
+  the key: from the key press (X server time) to the swap of the picture that
+  shows the Assign screen, and the time of the frame that swapped it (what
+  it took to lay out and to render). When the frame that entered admin mode
+  held its picture (glyphs still baking), the key-to-screen time covers the
+  held frames too, and the frame time is only that of the last one;
+- the key to the Assign screen's heading in a screenshot, polled every ~1 ms
+  from outside (includes xdotool and the polling);
+- resident memory (VmRSS) just before the key, its largest value sampled every
+  5 ms over the 3 s after the key, and 3 s after the key; and VmHWM, the peak
+  since start, at that point.
+
+Runs alternate between the two folders; medians are quoted, with the load
+average before and after.
+
+Usage: bench/admin_names.py [--runs N] [--names N] [BIN]"""
 
 import argparse
 import os
@@ -18,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -27,7 +41,8 @@ from kiosk import Xvfb  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
 
 HEADING_PROBE_BOX = (700, 20, 1220, 70)
-ASSIGN_HEADING = (255, 255, 0)
+KEY_TO_SCREEN = re.compile(r"Key to screen: ([\d.]+) ms \(frame ([\d.]+) ms: ([\d.]+) ms to lay out, ([\d.]+) ms to render\)")
+ATLAS_IN = "Font atlas baked again"
 
 WORDS = ["Выставка", "Ἀθῆναι", "Hội An", "展示会", "전시회", "תערוכה", "Հայաստան", "საქართველო",
          "博物館の動画", "Музей", "Ελληνικά", "Đà Nẵng", "上海博物馆", "서울", "Ñandú", "Łódź"]
@@ -41,11 +56,24 @@ def ascii_names(n):
     return [f"exhibition video {i:03d} part {i % 7}.mp4" for i in range(n)]
 
 
-def rss_kib(pid):
+def status_kib(pid, field):
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
+        if line.startswith(field + ":"):
             return int(line.split()[1])
     return 0
+
+
+class RssSampler(threading.Thread):
+    """The largest VmRSS seen while it runs."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.peak, self.running = pid, 0, True
+
+    def run(self):
+        while self.running:
+            self.peak = max(self.peak, status_kib(self.pid, "VmRSS"))
+            time.sleep(0.005)
 
 
 def heading_shown(d):
@@ -57,7 +85,18 @@ def heading_shown(d):
     return False
 
 
-def one_run(binary, disp, d, names):
+def wait_for(predicate, seconds, proc, what):
+    deadline = time.monotonic() + seconds
+    while not predicate():
+        if proc.poll() is not None:
+            raise RuntimeError(f"kiosk exited before {what}")
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def one_run(binary, disp, d, names, mixed):
     with tempfile.TemporaryDirectory() as work:
         videos = Path(work) / "videos"
         videos.mkdir()
@@ -68,29 +107,42 @@ def one_run(binary, disp, d, names):
         with open(log_path, "wb") as log:
             proc = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=log)
             try:
-                deadline = time.monotonic() + 30
-                while b"logo (" not in log_path.read_bytes():
-                    if time.monotonic() > deadline or proc.poll() is not None:
-                        raise RuntimeError("no idle screen")
-                    time.sleep(0.05)
-                time.sleep(3)  # the player module loads a second after the first frame
-                idle_rss = rss_kib(proc.pid)
+                if not wait_for(lambda: b"logo (" in log_path.read_bytes(), 30, proc, "the idle screen"):
+                    raise RuntimeError("no idle screen")
+                time.sleep(3)  # start-up work after the first frame
+                if mixed:
+                    wait_for(lambda: ATLAS_IN.encode() in log_path.read_bytes(), 10, proc, "the atlas")
+                idle_rss = status_kib(proc.pid, "VmRSS")
                 before = len(log_path.read_bytes())
+                sampler = RssSampler(proc.pid)
+                sampler.start()
                 t0 = time.monotonic()
                 subprocess.run(["xdotool", "key", "ctrl+shift+a"], env=env, check=True)
                 while not heading_shown(d):
                     if time.monotonic() - t0 > 30:
                         raise RuntimeError("no Assign screen")
                     time.sleep(0.001)
-                shown = time.monotonic() - t0
+                shown = (time.monotonic() - t0) * 1000
                 time.sleep(3)
-                admin_rss = rss_kib(proc.pid)
+                sampler.running = False
+                sampler.join()
+                admin_rss = status_kib(proc.pid, "VmRSS")
+                hwm = status_kib(proc.pid, "VmHWM")
                 text = log_path.read_bytes()[before:].decode(errors="replace")
-                slow = [int(m) for m in re.findall(r"Slow frame: (\d+) ms", text)]
+                m = KEY_TO_SCREEN.search(text)
+                if not m:
+                    raise RuntimeError("no \"Key to screen\" line: a build from before it was logged?")
+                key_to_screen, frame, layout, render = map(float, m.groups())
             finally:
                 proc.terminate()
                 proc.wait()
-    return shown * 1000, max(slow, default=0), idle_rss / 1024, admin_rss / 1024
+    return {"key_to_screen": key_to_screen, "frame": frame, "layout": layout, "render": render,
+            "shown": shown, "idle": idle_rss / 1024, "peak": max(sampler.peak, admin_rss) / 1024,
+            "admin": admin_rss / 1024, "hwm": hwm / 1024}
+
+
+def load():
+    return open("/proc/loadavg").read().split()[0]
 
 
 def main():
@@ -101,21 +153,37 @@ def main():
     args = ap.parse_args()
     binary = str(Path(args.binary).resolve())
 
+    load_before = load()
     xvfb = Xvfb().start()
     try:
         d = xdisplay.Display(xvfb.display)
         results = {"ascii": [], "mixed": []}
         for _ in range(args.runs):
             for kind, names in (("ascii", ascii_names(args.names)), ("mixed", mixed_names(args.names))):
-                results[kind].append(one_run(binary, xvfb.display, d, names))
-        for kind, runs in results.items():
-            shown, slow, idle, admin = zip(*runs)
-            print(f"{kind:5}: key to Assign screen median {statistics.median(shown):.0f} ms "
-                  f"({', '.join(f'{s:.0f}' for s in shown)}); longest frame median {statistics.median(slow)} ms "
-                  f"({', '.join(map(str, slow))}); RSS idle {statistics.median(idle):.1f} MiB, "
-                  f"admin {statistics.median(admin):.1f} MiB (+{statistics.median([a - i for a, i in zip(admin, idle)]):.1f})")
+                results[kind].append(one_run(binary, xvfb.display, d, names, kind == "mixed"))
     finally:
         xvfb.stop()
+
+    def med(runs, key):
+        return statistics.median(r[key] for r in runs)
+
+    def each(runs, key, fmt="{:.0f}"):
+        return ", ".join(fmt.format(r[key]) for r in runs)
+
+    print(f"load average {load_before} before, {load()} after; {args.runs} runs of each, medians")
+    for kind, runs in results.items():
+        print(f"{kind}: key to screen {med(runs, 'key_to_screen'):.1f} ms ({each(runs, 'key_to_screen')}); "
+              f"that frame {med(runs, 'frame'):.1f} ms ({each(runs, 'frame', '{:.1f}')}), of which "
+              f"{med(runs, 'layout'):.1f} ms to lay out and {med(runs, 'render'):.1f} ms to render; "
+              f"heading in a screenshot {med(runs, 'shown'):.0f} ms ({each(runs, 'shown')})")
+        print(f"{' ' * len(kind)}  RSS idle {med(runs, 'idle'):.1f} MiB, largest in the 3 s after the key "
+              f"{med(runs, 'peak'):.1f} (+{statistics.median(r['peak'] - r['idle'] for r in runs):.1f}), "
+              f"3 s after {med(runs, 'admin'):.1f} (+{statistics.median(r['admin'] - r['idle'] for r in runs):.1f}); "
+              f"VmHWM {med(runs, 'hwm'):.1f} MiB")
+    a, m = results["ascii"], results["mixed"]
+    print(f"mixed minus ascii: key to screen {med(m, 'key_to_screen') - med(a, 'key_to_screen'):+.1f} ms, "
+          f"frame {med(m, 'frame') - med(a, 'frame'):+.1f} ms; RSS idle {med(m, 'idle') - med(a, 'idle'):+.1f} MiB, "
+          f"3 s after the key {med(m, 'admin') - med(a, 'admin'):+.1f} MiB, VmHWM {med(m, 'hwm') - med(a, 'hwm'):+.1f} MiB")
 
 
 if __name__ == "__main__":

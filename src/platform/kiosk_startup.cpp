@@ -26,8 +26,6 @@
 namespace tessivo {
 namespace {
 
-constexpr auto kSlowFrame = std::chrono::milliseconds(8);  // half a 60 Hz tick
-
 WindowOptions window_options(bool windowed) {
     WindowOptions o;
     o.fullscreen = !windowed;
@@ -161,11 +159,7 @@ Status run_kiosk(const Args& args) {
                     for (KeyPress& key : tag_device->take()) frame_keys.push_back(std::move(key));
                     all_keys = &frame_keys;
                 }
-                const Instant began = steady_now();
                 const FrameOutcome outcome = frame->run(*app, *all_keys, lead);
-                // Frame logic and layout, not rendering: what a screen's own work costs.
-                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
-                if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
                 if (notifier) notifier->frame_done(steady_now());
                 return outcome;
             },

@@ -37,6 +37,18 @@ void log_stall(SteadyClock::duration took, std::chrono::nanoseconds waited_for_c
     if (stalled > kStallLogged) logs::core().warn("Frame loop stalled for {} ms", stalled.count());
 }
 
+double ms_between(Instant from, Instant to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// How long a key took to show its effect, and what the frame that showed it
+// cost: measured by the benchmarks, which run with SPDLOG_LEVEL=debug.
+void log_key_to_screen(Instant pressed, Instant frame_start, Instant laid_out, Instant shown) {
+    logs::ui().debug("Key to screen: {:.1f} ms (frame {:.1f} ms: {:.1f} ms to lay out, {:.1f} ms to render)",
+                     ms_between(pressed, shown), ms_between(frame_start, shown), ms_between(frame_start, laid_out),
+                     ms_between(laid_out, shown));
+}
+
 // Moving average of render-and-swap times, so one slow frame barely moves it.
 SteadyClock::duration smoothed_lead(SteadyClock::duration lead, SteadyClock::duration took) {
     return lead + (std::min<SteadyClock::duration>(took, MAX_LEAD) - lead) / 8;
@@ -135,6 +147,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     SteadyClock::duration present_lead{};
     std::optional<Instant> last_pointer_motion;
     std::optional<bool> pointer_visible;
+    std::optional<Instant> key_not_shown_since;  // the first key press whose frame is not on screen yet
 
     while (running) {
         // Sleep until the next tick, something due, or input.
@@ -171,16 +184,21 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             have_event = SDL_PollEvent(&event) == 1;
         }
 
-        if (callbacks.fonts_replaced && callbacks.fonts_replaced())
+        const Instant frame_start = steady_now();
+        if (!keys.empty() && !key_not_shown_since) key_not_shown_since = keys.front().at;
+        if (callbacks.fonts_replaced && callbacks.fonts_replaced()) {
             imgui.font_texture = replace_font_texture(imgui.font_texture);
+            logs::ui().debug("Font texture replaced in {:.1f} ms", ms_between(frame_start, steady_now()));
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        const Instant frame_start = steady_now();
+        const Instant logic_start = steady_now();
         const auto cpu_wait_before = thread_cpu_wait();
         const FrameOutcome outcome = callbacks.frame(keys, present_lead);
-        log_stall(steady_now() - frame_start, thread_cpu_wait() - cpu_wait_before);
+        log_stall(steady_now() - logic_start, thread_cpu_wait() - cpu_wait_before);
         ImGui::Render();
+        const Instant laid_out = steady_now();
         if (outcome.quit) running = false;
         wake_at = outcome.wake_at;
         if (const bool show = pointer_shown(options.fullscreen, outcome.takes_clicks, last_pointer_motion, steady_now());
@@ -207,8 +225,12 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             SDL_GL_SwapWindow(video.window);
             present_lead = smoothed_lead(present_lead, steady_now() - render_start);
             shown_signature = signature;
+            if (key_not_shown_since) log_key_to_screen(*key_not_shown_since, frame_start, laid_out, steady_now());
+            key_not_shown_since.reset();
             if (first && callbacks.first_shown) callbacks.first_shown();
             first = false;
+        } else if (!outcome.hold_picture) {
+            key_not_shown_since.reset();  // nothing to show for it
         }
     }
     if (callbacks.destroy) callbacks.destroy();
