@@ -18,6 +18,7 @@
 #include "platform/window_shell.h"
 #include "player/video_library.h"
 #include "platform/system_fonts.h"
+#include "ui/admin_names_ahead.h"
 #include "ui/font_refresh.h"
 #include "ui/kiosk_frame.h"
 #include "ui/logo_loader.h"
@@ -166,6 +167,8 @@ Status run_kiosk(const Args& args) {
         .first_shown =
             [&] {
                 if (notifier) notifier->ready();
+                // After the first picture, so start-up waits for neither the listing nor the bake.
+                bake_admin_names_ahead(app->config, *app->mapping_store, *fonts);
             },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {

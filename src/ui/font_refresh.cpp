@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/clock.h"
 #include "common/logging.h"
 
 namespace tessivo {
@@ -19,11 +20,12 @@ bool FontRefresh::need(std::string_view text) {
     if (glyphs_baked(text, current_.extra, missing)) return true;
     ExtraGlyphs merged;
     std::set_union(wanted_.begin(), wanted_.end(), missing.begin(), missing.end(), std::back_inserter(merged));
-    if (merged.size() != wanted_.size()) {
-        wanted_ = std::move(merged);
-        if (!baking_.valid()) start_bake();
-    }
+    if (merged.size() != wanted_.size()) wanted_ = std::move(merged);
     return false;
+}
+
+void FontRefresh::bake_missing() {
+    if (!baking_.valid() && wanted_ != current_.extra) start_bake();
 }
 
 bool FontRefresh::install_ready(ImGuiIO& io) {
@@ -38,8 +40,13 @@ bool FontRefresh::install_ready(ImGuiIO& io) {
 }
 
 void FontRefresh::start_bake() {
-    baking_ = std::async(std::launch::async,
-                         [extra = wanted_, fallbacks = fallbacks_] { return bake_fonts(extra, fallbacks); });
+    baking_ = std::async(std::launch::async, [extra = wanted_, fallbacks = fallbacks_] {
+        const Instant began = steady_now();
+        BakedFonts baked = bake_fonts(extra, fallbacks);
+        logs::ui().debug("Font atlas with {} more characters baked in {} ms", extra.size(),
+                         std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began).count());
+        return baked;
+    });
 }
 
 }  // namespace tessivo

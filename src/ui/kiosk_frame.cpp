@@ -68,6 +68,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             if (fonts_) {
                 bool baked = true;
                 for_each_shown_text(*admin, app.config, [&](std::string_view text) { baked &= fonts_->need(text); });
+                fonts_->bake_missing();
                 // Boxes in place of a name's letters would flash until the new atlas is in.
                 outcome.hold_picture = !baked;
             }

@@ -2,12 +2,17 @@
 
 namespace tessivo {
 
-void for_each_shown_text(const AdminState& admin, const Config& config,
-                         const std::function<void(std::string_view)>& visit) {
+void for_each_text_shown_on_entry(const Config& config, const std::vector<std::string>& videos,
+                                  const std::vector<std::pair<std::string, std::string>>& mappings,
+                                  const TextVisitor& visit) {
     visit(config.video_directory);
     visit(config.logo.path);
-    for (const auto& name : admin.videos) visit(name);
-    for (const auto& [tag, name] : admin.mappings) visit(name);
+    for (const auto& name : videos) visit(name);
+    for (const auto& [tag, name] : mappings) visit(name);
+}
+
+void for_each_shown_text(const AdminState& admin, const Config& config, const TextVisitor& visit) {
+    for_each_text_shown_on_entry(config, admin.videos, admin.mappings, visit);
     if (admin.message) visit(*admin.message);
     if (admin.settings_message) visit(*admin.settings_message);
 }

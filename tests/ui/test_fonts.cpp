@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -8,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "config/tag_mapping_store.h"
 #include "imgui_harness.h"
+#include "support/scratch_folder.h"
+#include "ui/admin_names_ahead.h"
 #include "ui/font_refresh.h"
 #include "ui/fonts.h"
 
@@ -120,6 +124,16 @@ TEST(Fonts, ACharacterNoFontHasIsAskedForOnceAndDrawnAsTheReplacement) {
     EXPECT_TRUE(glyphs_baked(private_use, baked.extra, again)) << "tried once, never baked again";
 }
 
+// Waits for a bake the refresh started; false when none arrives in a minute.
+bool install_when_baked(FontRefresh& refresh, ImGuiIO& io) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!refresh.install_ready(io)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // The refresh bakes off the frame and hands the atlas over between frames;
 // a text whose characters are all baked starts nothing.
 TEST(FontRefresh, BakesOnlyWhenACharacterIsMissingAndInstallsBetweenFrames) {
@@ -135,10 +149,10 @@ TEST(FontRefresh, BakesOnlyWhenACharacterIsMissingAndInstallsBetweenFrames) {
         EXPECT_TRUE(refresh.need("Müller.mp4"));
         EXPECT_FALSE(refresh.install_ready(io)) << "nothing to install";
         EXPECT_FALSE(refresh.need("展示.mp4"));
-        EXPECT_FALSE(refresh.need("展示.mp4")) << "asked again while baking: the same bake";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!refresh.install_ready(io) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        refresh.bake_missing();
+        EXPECT_FALSE(refresh.need("展示.mp4"));
+        refresh.bake_missing();  // asked again while baking: the same bake
+        ASSERT_TRUE(install_when_baked(refresh, io));
         EXPECT_EQ(io.Fonts, refresh.current().atlas.get());
         EXPECT_EQ(io.FontDefault, font(16));
         EXPECT_NE(font(17)->FindGlyphNoFallback(0x5C55), nullptr);  // 展
@@ -146,6 +160,33 @@ TEST(FontRefresh, BakesOnlyWhenACharacterIsMissingAndInstallsBetweenFrames) {
         EXPECT_TRUE(refresh.need("示展"));
         EXPECT_FALSE(refresh.install_ready(io));
         EXPECT_EQ(bakes, 1);
+        io.Fonts = own;  // the harness's context frees its own atlas
+    }
+    install_fonts(io);
+}
+
+// What entering admin mode shows at once (the folder's videos, the mapped
+// names, the two paths) is baked before it is entered.
+TEST(FontRefresh, AdminNamesAreBakedAheadOfAdminMode) {
+    testing::ImGuiHarness harness;
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* own = io.Fonts;
+    test::ScratchFolder dir;
+    std::filesystem::create_directory(dir.path("Видео"));
+    for (const char* name : {"Выставка.mp4", "展示.mp4", "Жук.txt"}) dir.write(std::string("Видео/") + name, "");
+    Config config;
+    config.video_directory = dir.path("Видео");
+    config.logo.path = "/srv/Ἀθῆναι/logo.png";
+    TagMappingStore mappings(dir.path("mapping.json"));
+    ASSERT_TRUE(mappings.assign("0000000001", "전시회.mp4"));
+    {
+        FontRefresh refresh(bake_fonts(), read_debian_fonts);
+        bake_admin_names_ahead(config, mappings, refresh);
+        ASSERT_TRUE(install_when_baked(refresh, io));
+        for (const std::string& text : {std::string("Выставка.mp4"), std::string("展示.mp4"), std::string("전시회.mp4"),
+                                        config.video_directory, config.logo.path})
+            EXPECT_TRUE(refresh.need(text)) << text;
+        EXPECT_FALSE(refresh.need("Жук")) << "a file that is no video is never shown";
         io.Fonts = own;  // the harness's context frees its own atlas
     }
     install_fonts(io);
