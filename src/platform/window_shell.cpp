@@ -37,9 +37,7 @@ void log_stall(SteadyClock::duration took, std::chrono::nanoseconds waited_for_c
     if (stalled > kStallLogged) logs::core().warn("Frame loop stalled for {} ms", stalled.count());
 }
 
-double ms_between(Instant from, Instant to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+double ms_between(Instant from, Instant to) { return std::chrono::duration<double, std::milli>(to - from).count(); }
 
 // How long a key took to show its effect, and what the frame that showed it
 // cost: measured by the benchmarks, which run with SPDLOG_LEVEL=debug.

@@ -25,9 +25,9 @@ struct AppFixture {
     Instant clock = Instant{} + std::chrono::hours(1);
     std::vector<std::string> opened_urls;
     std::optional<std::string> next_image_choice;   // what the file dialog returns
-    int image_dialogs_opened = 0;
     std::optional<std::string> next_folder_choice;  // what the folder dialog returns
     std::vector<std::string> folder_dialog_starts;
+    int image_dialogs_opened = 0;
     std::unique_ptr<KioskApp> app;
 
     // Videos are empty files: enough for listings and existence checks.
