@@ -2,11 +2,16 @@
 // The kiosk's command vocabulary. Keys and screens produce actions; only
 // apply_action changes state or settings.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "config/config.h"
+#include "config/known_file_contents.h"
 
 namespace tessivo {
 
@@ -40,6 +45,26 @@ struct RowDown { bool operator==(const RowDown&) const = default; };
 struct Left { bool operator==(const Left&) const = default; };
 struct Right { bool operator==(const Right&) const = default; };
 struct Activate { bool operator==(const Activate&) const = default; };
+// Another program changed a file; read and parsed off the UI thread.
+struct ConfigFileChanged {
+    Config config;
+    FileVersion version;
+    std::optional<std::vector<std::string>> videos;  // its video folder's listing; none: unreadable
+    bool operator==(const ConfigFileChanged&) const = default;
+};
+struct MappingFileChanged {
+    // Taken once: applying moves them out and leaves null, so that a large
+    // table is never copied or sorted on the UI thread.
+    mutable std::shared_ptr<std::unordered_map<std::string, std::string>> table;
+    mutable std::shared_ptr<std::vector<std::pair<std::string, std::string>>> sorted;  // for the Manage list
+    FileVersion version;
+    bool operator==(const MappingFileChanged&) const = default;
+};
+struct VideoFolderChanged {
+    std::string folder;
+    std::optional<std::vector<std::string>> videos;  // none: unreadable
+    bool operator==(const VideoFolderChanged&) const = default;
+};
 }  // namespace actions
 
 using ActionVariant = std::variant<
@@ -49,7 +74,8 @@ using ActionVariant = std::variant<
     actions::SetScaleMode, actions::SetEndBehavior, actions::SetPlaybackCooldown, actions::SetMockMode,
     actions::SetFullscreen, actions::SetAdminCodeEnabled, actions::MoveVideoUp, actions::MoveVideoDown,
     actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
-    actions::RowDown, actions::Left, actions::Right, actions::Activate>;
+    actions::RowDown, actions::Left, actions::Right, actions::Activate, actions::ConfigFileChanged,
+    actions::MappingFileChanged, actions::VideoFolderChanged>;
 
 // `Action::TagScanned{"0004567890"}` reads as in the design notes.
 struct Action : ActionVariant {
@@ -83,9 +109,12 @@ struct Action : ActionVariant {
     using Left = actions::Left;
     using Right = actions::Right;
     using Activate = actions::Activate;
+    using ConfigFileChanged = actions::ConfigFileChanged;
+    using MappingFileChanged = actions::MappingFileChanged;
+    using VideoFolderChanged = actions::VideoFolderChanged;
 };
 
-static_assert(std::variant_size_v<ActionVariant> == 29);
+static_assert(std::variant_size_v<ActionVariant> == 32);
 
 using Actions = std::vector<Action>;
 

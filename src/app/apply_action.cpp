@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "common/utf8_path.h"
 #include "app/admin_navigation.h"
@@ -140,6 +141,60 @@ void on_move_video(KioskApp& app, const std::string& name, bool up) {
     save_config(app);
 }
 
+// Another program's version of a file replaces the kiosk's: the log says so,
+// and says when it also replaces a save of the kiosk's own.
+void take_over(KioskApp& app, const std::string& path, FileVersion version) {
+    if (app.known_files->kiosk_wrote_since_taken_over(path))
+        logs::core().warn("{} was changed by the kiosk and by another program; the other program's later write wins", path);
+    else
+        logs::core().info("{} was changed by another program; reloaded", path);
+    app.known_files->remember(path, version);
+}
+
+void show_videos(KioskApp& app, const std::optional<std::vector<std::string>>& videos) {
+    app.idle_screen.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, app.now());
+    if (AdminState* admin = admin_of(app)) {
+        admin->videos = videos ? *videos : std::vector<std::string>{};
+        if (admin->selected_video >= admin->videos.size()) admin->selected_video = 0;
+    }
+}
+
+void on_config_file_changed(KioskApp& app, const Action::ConfigFileChanged& changed) {
+    take_over(app, app.config_path, changed.version);
+    const Config before = std::exchange(app.config, changed.config);
+    // The stored mock mode is not the running one: that follows --mock.
+    if (before.input_timeout_ms != app.config.input_timeout_ms)
+        app.tag_reader = TagReader(app.config.input_timeout_ms, app.tag_reader.mock());
+    if (before.logo.path != app.config.logo.path) app.idle_screen.reload_logo();
+    if (before.video_directory != app.config.video_directory) {
+        logs::core().info("Video directory: {}", app.config.video_directory);
+        show_videos(app, changed.videos);
+    }
+}
+
+void on_mapping_file_changed(KioskApp& app, const Action::MappingFileChanged& changed) {
+    if (!changed.table) return;  // taken already
+    take_over(app, app.mapping_store->path(), changed.version);
+    app.mapping_store->replace_all(std::move(*changed.table));
+    changed.table.reset();
+    if (AdminState* admin = admin_of(app)) {
+        if (changed.sorted) {
+            admin->mappings = std::move(*changed.sorted);
+        } else {
+            admin->mappings = app.mapping_store->snapshot();
+            sort_mappings(admin->mappings);
+        }
+        if (admin->selected_mapping >= admin->mappings.size()) admin->selected_mapping = 0;
+    }
+    changed.sorted.reset();
+}
+
+void on_video_folder_changed(KioskApp& app, const Action::VideoFolderChanged& changed) {
+    if (changed.folder != app.config.video_directory) return;  // the folder was changed meanwhile
+    logs::core().info("Video folder changed: {} videos", changed.videos ? changed.videos->size() : 0);
+    show_videos(app, changed.videos);
+}
+
 template <class F>
 void on_admin(KioskApp& app, F&& f) {
     if (AdminState* admin = admin_of(app)) f(*admin);
@@ -256,6 +311,9 @@ void apply_action(KioskApp& app, const Action& action) {
             [&](const Action::Left&) { on_settings(app, settings_left); },
             [&](const Action::Right&) { on_settings(app, settings_right); },
             [&](const Action::Activate&) { on_settings(app, settings_activate); },
+            [&](const Action::ConfigFileChanged& a) { on_config_file_changed(app, a); },
+            [&](const Action::MappingFileChanged& a) { on_mapping_file_changed(app, a); },
+            [&](const Action::VideoFolderChanged& a) { on_video_folder_changed(app, a); },
         },
         static_cast<const ActionVariant&>(action));
 }

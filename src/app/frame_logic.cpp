@@ -70,7 +70,13 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
             }
         }
     }
+    if (app.file_reloader) {
+        // Before the keys' actions, so a tag is looked up in the newest mapping.
+        Actions reloads = app.file_reloader->take_ready();
+        actions.insert(actions.begin(), reloads.begin(), reloads.end());
+    }
     apply_actions(app, actions);
+    if (app.file_reloader) app.file_reloader->set_video_directory(app.config.video_directory);
     return quit;
 }
 

@@ -38,6 +38,12 @@ struct IdleScreenState {
 
     void set_video_count(uint32_t count, Instant now);
     void reset_logo() { *this = IdleScreenState{}; }
+    // The logo is read again on the next idle frame; the rest stays.
+    void reload_logo() {
+        logo.reset();
+        logo_part = {};
+        logo_load_attempted = false;
+    }
     // Drops the notice once it is older than NOTICE_SECONDS.
     void expire_notice(Instant now);
 };

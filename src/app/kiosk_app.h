@@ -6,11 +6,13 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/file_reloader.h"
 #include "app/idle_screen_state.h"
 #include "app/platform_hooks.h"
 #include "common/clock.h"
 #include "config/config.h"
 #include "config/config_saver.h"
+#include "config/known_file_contents.h"
 #include "config/tag_mapping_store.h"
 #include "input/tag_reader.h"
 #include "player/video_player.h"
@@ -33,6 +35,10 @@ struct KioskApp {
     NowFn now = steady_now;  // tests replace it
     // Settings are written through it (apply_action.h); never null.
     std::unique_ptr<ConfigSaver> config_saver = std::make_unique<ConfigSaver>();
+    // What the kiosk last knew to be in its two files; never null.
+    std::shared_ptr<KnownFileContents> known_files = std::make_shared<KnownFileContents>();
+    // Changes other programs made to the files; null when nothing watches them.
+    std::shared_ptr<FileReloader> file_reloader = nullptr;
 };
 
 }  // namespace tessivo

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tessivo {
 
@@ -15,6 +16,15 @@ inline std::filesystem::path path_from_utf8(std::string_view utf8) {
 inline std::string utf8_of(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// Absolute and normal, without a trailing separator, so that two spellings
+// of one place ("videos/", "./videos") compare equal.
+inline std::filesystem::path normal_absolute_path(std::string_view utf8) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path_from_utf8(utf8), ec).lexically_normal();
+    if (p.has_parent_path() && p.filename().empty()) p = p.parent_path();
+    return p;
 }
 
 }  // namespace tessivo

@@ -5,7 +5,10 @@
 
 namespace tessivo {
 
-ConfigSaver::ConfigSaver() : writer_([this] { write_jobs(); }) {}
+ConfigSaver::ConfigSaver() : ConfigSaver(nullptr) {}
+
+ConfigSaver::ConfigSaver(std::shared_ptr<KnownFileContents> known)
+    : known_(std::move(known)), writer_([this] { write_jobs(); }) {}
 
 ConfigSaver::~ConfigSaver() {
     {
@@ -49,7 +52,9 @@ void ConfigSaver::write_jobs() {
         Job job = std::move(*pending_);
         pending_.reset();
         lock.unlock();
+        if (known_) known_->before_own_write(job.path);
         Status written = write_config_file(job.path, job.text);
+        if (written && known_) known_->after_own_write(job.path, job.text);
         if (!written && job.report) {
             logs::core().error("Failed to save config: {}", written.error().message);
             logs::log_cause(logs::core(), written.error());

@@ -6,18 +6,23 @@
 // writes, and a text replaced before its turn is skipped.
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "common/result.h"
+#include "config/known_file_contents.h"
 
 namespace tessivo {
 
 class ConfigSaver {
 public:
     ConfigSaver();
+    // Saves also note what they wrote in `known` (and warn when another
+    // program changed the file since the kiosk last knew it).
+    explicit ConfigSaver(std::shared_ptr<KnownFileContents> known);
     // Writes what is still pending, then joins the writer.
     ~ConfigSaver();
     ConfigSaver(const ConfigSaver&) = delete;
@@ -42,6 +47,7 @@ private:
     uint64_t hand_over(Job job);
     void write_jobs();
 
+    std::shared_ptr<KnownFileContents> known_;  // may be null; thread-safe itself
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Job> pending_;  // guarded by mutex_; the newest text only

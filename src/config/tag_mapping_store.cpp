@@ -52,9 +52,19 @@ Status TagMappingStore::save() const {
     const std::shared_lock lock(mutex_);
     const auto text = serialize_mappings(std::vector<Pair>(table_.begin(), table_.end()));
     if (!text) return text.error();
+    if (known_) known_->before_own_write(path_);
     if (auto written = atomic_write_file(path_, *text); !written)
         return Error::make("Failed to write mapping file: " + path_, written.error().message);
+    if (known_) known_->after_own_write(path_, *text);
     return {};
+}
+
+void TagMappingStore::replace_all(std::unordered_map<std::string, std::string> table) {
+    {
+        const std::unique_lock lock(mutex_);
+        table_.swap(table);
+    }
+    // The old table is freed here, outside the lock.
 }
 
 std::vector<TagMappingStore::Pair> TagMappingStore::snapshot() const {

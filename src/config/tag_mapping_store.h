@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "config/known_file_contents.h"
 
 namespace tessivo {
 
@@ -26,12 +27,17 @@ public:
     Status remove(const std::string& tag);                           // saves even when nothing was removed
     Status save() const;
     std::vector<Pair> snapshot() const;  // unordered
+    // Takes another program's version of the file; nothing is saved.
+    void replace_all(std::unordered_map<std::string, std::string> table);
+    // From now on, saves note what they wrote in `known` (set before sharing).
+    void track_writes(std::shared_ptr<KnownFileContents> known) { known_ = std::move(known); }
     const std::string& path() const { return path_; }
 
     explicit TagMappingStore(std::string path, std::unordered_map<std::string, std::string> table = {});
 
 private:
     std::string path_;
+    std::shared_ptr<KnownFileContents> known_;  // may be null; thread-safe itself
     mutable std::shared_mutex mutex_;
     std::unordered_map<std::string, std::string> table_;  // guarded by mutex_
 };

@@ -9,6 +9,7 @@
 
 #include "common/atomic_file.h"
 #include "common/logging.h"
+#include "platform/file_watching.h"
 #include "platform/native_dialogs.h"
 #include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
@@ -26,6 +27,9 @@
 
 namespace tessivo {
 namespace {
+
+// Frames whose logic and layout took this long are logged (debug) for the benches.
+constexpr auto kSlowFrame = std::chrono::milliseconds(8);  // half a 60 Hz tick
 
 WindowOptions window_options(bool windowed) {
     WindowOptions o;
@@ -77,6 +81,10 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     auto videos = list_videos(config->video_directory);
     idle.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, steady_now());
 
+    // The kiosk's own saves note what they wrote, so they are not read back as changes.
+    auto known_files = std::make_shared<KnownFileContents>();
+    store.value()->track_writes(known_files);
+
     auto channel = std::make_shared<UpdateChannel>();
     background.update_check.start(channel);
 
@@ -98,6 +106,8 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .key_logging = args.mock,
         .hooks = {},
         .now = steady_now,
+        .config_saver = std::make_unique<ConfigSaver>(known_files),
+        .known_files = known_files,
     });
     // Keys typed into a dialog must not replay in the kiosk afterwards.
     install_native_dialogs(app->hooks, [] {
@@ -123,6 +133,7 @@ Status run_kiosk(const Args& args) {
     std::unique_ptr<KioskApp> app;
     const auto notifier = ServiceNotifier::from_environment();
     std::unique_ptr<TagDevice> tag_device;
+    std::unique_ptr<FileWatching> file_watching;
     KeyPresses frame_keys;
     std::unique_ptr<KioskFrame> frame;
     ShellCallbacks callbacks{
@@ -148,6 +159,7 @@ Status run_kiosk(const Args& args) {
                 tag_device = start_tag_device(args.reader);
                 if (!tag_device) logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
             }
+            file_watching = FileWatching::start(*app);
             // Before the first frame, so no tag ever waits for the player.
             wait_for_player_module();
             return {};
@@ -160,7 +172,12 @@ Status run_kiosk(const Args& args) {
                     for (KeyPress& key : tag_device->take()) frame_keys.push_back(std::move(key));
                     all_keys = &frame_keys;
                 }
+                const Instant began = steady_now();
                 const FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                if (file_watching) file_watching->follow(*app);
+                // Frame logic and layout, not rendering: what a screen's own work costs.
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
+                if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
                 if (notifier) notifier->frame_done(steady_now());
                 return outcome;
             },
@@ -174,6 +191,7 @@ Status run_kiosk(const Args& args) {
         .destroy = [&] {
             if (notifier) notifier->stopping();
             tag_device.reset();
+            file_watching.reset();
             frame.reset();
             app.reset();
         },

@@ -1,0 +1,171 @@
+#include "app/file_reloader.h"
+
+
+#include "app/admin_navigation.h"
+#include "common/logging.h"
+#include "common/utf8_path.h"
+#include "config/tag_mapping_store.h"
+#include "config/text_file.h"
+#include "player/video_library.h"
+
+namespace tessivo {
+namespace {
+
+std::optional<std::vector<std::string>> videos_in(const std::string& folder) {
+    auto listed = list_videos(folder);
+    if (!listed) return std::nullopt;
+    return std::move(listed.value());
+}
+
+}  // namespace
+
+FileReloader::FileReloader(std::string config_path, std::string mapping_path, std::string video_directory,
+                           std::shared_ptr<KnownFileContents> known)
+    : config_path_(std::move(config_path)),
+      mapping_path_(std::move(mapping_path)),
+      config_(normal_absolute_path(config_path_)),
+      mapping_(normal_absolute_path(mapping_path_)),
+      known_(std::move(known)),
+      video_directory_(std::move(video_directory)),
+      video_folder_(normal_absolute_path(video_directory_)),
+      thread_([this] { run(); }) {}
+
+FileReloader::~FileReloader() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void FileReloader::changed(const std::string& path) {
+    const std::filesystem::path p = normal_absolute_path(path);
+    const std::lock_guard lock(mutex_);
+    const Instant now = steady_now();
+    const std::array<bool, kWhichCount> hit{p == config_, p == mapping_,
+                                            p == video_folder_ || p.parent_path() == video_folder_};
+    bool any = false;
+    for (uint8_t which = 0; which < kWhichCount; ++which) {
+        if (!hit[which]) continue;
+        last_change_[which] = now;  // a change restarts the quiet period
+        any = true;
+    }
+    if (any) wake_.notify_all();
+}
+
+void FileReloader::set_video_directory(const std::string& folder) {
+    const std::lock_guard lock(mutex_);
+    if (folder == video_directory_) return;
+    video_directory_ = folder;
+    video_folder_ = normal_absolute_path(folder);
+}
+
+Actions FileReloader::take_ready() {
+    const std::lock_guard lock(mutex_);
+    Actions out;
+    out.swap(ready_);
+    return out;
+}
+
+void FileReloader::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        std::optional<Instant> due;
+        for (const auto& at : last_change_) {
+            if (at && (!due || *at + kQuietPeriod < *due)) due = *at + kQuietPeriod;
+        }
+        if (!due) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (steady_now() < *due) {
+            wake_.wait_until(lock, *due);
+            continue;
+        }
+        const Instant now = steady_now();
+        for (uint8_t which = 0; which < kWhichCount; ++which) {
+            auto& at = last_change_[which];
+            if (!at || now < *at + kQuietPeriod) continue;
+            at.reset();
+            const std::string folder = video_directory_;
+            lock.unlock();
+            reload(static_cast<Which>(which), folder);
+            lock.lock();
+        }
+    }
+}
+
+void FileReloader::reload(Which which, const std::string& video_directory) {
+    switch (which) {
+        case ConfigFile: return reload_config();
+        case MappingFile: return reload_mapping();
+        case VideoFolder: {
+            Action listed = Action::VideoFolderChanged{video_directory, videos_in(video_directory)};
+            const std::lock_guard lock(mutex_);
+            ready_.push_back(std::move(listed));
+            return;
+        }
+        case kWhichCount: return;
+    }
+}
+
+std::optional<std::string> FileReloader::read_changed(const std::string& path, Which which) {
+    auto text = read_text_file(path);
+    if (!text) {
+        const Error error = Error::make("Failed to read " + path, text.error().message);
+        refuse(which, version_of(text.error().message), error);
+        return std::nullopt;
+    }
+    const FileVersion version = version_of(*text);
+    if (known_->is_known(path, version)) {  // the kiosk's own save, or no change
+        refused_[which].reset();
+        return std::nullopt;
+    }
+    if (refused_[which] == version) return std::nullopt;        // logged already
+    return std::move(text.value());
+}
+
+void FileReloader::refuse(Which which, FileVersion version, const Error& error) {
+    if (refused_[which] == version) return;
+    refused_[which] = version;
+    logs::core().error("{}: {}; keeping what is in use", error.message, error.cause);
+}
+
+void FileReloader::reload_config() {
+    auto text = read_changed(config_path_, ConfigFile);
+    if (!text) return;
+    const FileVersion version = version_of(*text);
+    auto config = parse_config(*text);
+    if (!config) {
+        return refuse(ConfigFile, version,
+                      Error::make("Failed to parse config file: " + config_path_, config.error().message));
+    }
+    refused_[ConfigFile].reset();
+    auto videos = videos_in(config->video_directory);
+    Action changed = Action::ConfigFileChanged{std::move(config.value()), version, std::move(videos)};
+    const std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(changed));
+}
+
+void FileReloader::reload_mapping() {
+    auto text = read_changed(mapping_path_, MappingFile);
+    if (!text) return;
+    const FileVersion version = version_of(*text);
+    auto table = parse_mappings(*text);
+    if (!table) {
+        return refuse(MappingFile, version,
+                      Error::make("Failed to parse mapping file: " + mapping_path_, table.error().message));
+    }
+    refused_[MappingFile].reset();
+    // The Manage list's order, made here rather than in the frame.
+    auto sorted = std::make_shared<std::vector<std::pair<std::string, std::string>>>(table->begin(), table->end());
+    sort_mappings(*sorted);
+    Action changed = Action::MappingFileChanged{
+        std::make_shared<std::unordered_map<std::string, std::string>>(std::move(table.value())), std::move(sorted),
+        version};
+    const std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(changed));
+}
+
+}  // namespace tessivo

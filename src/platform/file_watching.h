@@ -1,0 +1,31 @@
+#pragma once
+// Watches the folders of the kiosk's two files and its video folder while it
+// runs, and hands what changes to the app's FileReloader, so that files
+// other programs change take effect without a restart.
+#include <memory>
+#include <string>
+
+#include "app/kiosk_app.h"
+#include "platform/folder_watcher.h"
+
+namespace tessivo {
+
+class FileWatching {
+public:
+    // Gives `app` its reloader. Null when the system cannot watch folders
+    // (logged): changes then take effect at the next start.
+    static std::unique_ptr<FileWatching> start(KioskApp& app);
+    // Every frame: a new video folder is watched from then on.
+    void follow(const KioskApp& app);
+
+private:
+    FileWatching(std::unique_ptr<FolderWatcher> watcher, std::string config_folder, std::string mapping_folder);
+    void watch(const std::string& video_directory);
+
+    std::unique_ptr<FolderWatcher> watcher_;
+    std::string config_folder_;
+    std::string mapping_folder_;
+    std::string video_directory_;  // as configured, last watched
+};
+
+}  // namespace tessivo

@@ -1,0 +1,79 @@
+// The folder watcher sees what other programs do to a file: an edit in place,
+// an atomic replace by rename, and a folder that appears only later.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "platform/folder_watcher.h"
+#include "support/scratch_folder.h"
+
+namespace tessivo {
+namespace {
+
+struct Seen {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::string> paths;
+
+    // True once `path` was reported (generous deadline: a loaded machine).
+    bool wait_for(const std::string& path) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return paths.contains(path); });
+    }
+    void clear() {
+        const std::lock_guard lock(mutex);
+        paths.clear();
+    }
+};
+
+std::unique_ptr<FolderWatcher> watch(Seen& seen) {
+    auto watcher = start_folder_watcher([&seen](const std::string& path) {
+        const std::lock_guard lock(seen.mutex);
+        seen.paths.insert(path);
+        seen.changed.notify_all();
+    });
+    EXPECT_TRUE(watcher) << watcher.error().detailed();
+    return std::move(watcher.value());
+}
+
+TEST(FolderWatcher, SeesAnEditInPlaceAndAReplaceByRename) {
+    test::ScratchFolder dir;
+    const std::string folder = dir.root().string();
+    Seen seen;
+    auto watcher = watch(seen);
+    watcher->watch({folder});
+
+    dir.write("mapping.json", "{}");
+    EXPECT_TRUE(seen.wait_for(folder + "/mapping.json"));
+    seen.clear();
+    dir.write(".mapping.json.new", "{\"1\": \"a\"}");
+    ASSERT_EQ(std::rename(dir.path(".mapping.json.new").c_str(), dir.path("mapping.json").c_str()), 0);
+    EXPECT_TRUE(seen.wait_for(folder + "/mapping.json"));
+}
+
+TEST(FolderWatcher, AFolderThatAppearsLaterIsWatchedAndReportedAndAnUnwatchedOneIsQuiet) {
+    test::ScratchFolder dir;
+    const std::string videos = dir.path("videos");
+    const std::string other = dir.path("other");
+    std::filesystem::create_directories(other);
+    Seen seen;
+    auto watcher = watch(seen);
+    watcher->watch({videos, other});
+    watcher->watch({videos});  // `other` no longer
+
+    std::filesystem::create_directories(videos);
+    EXPECT_TRUE(seen.wait_for(videos));
+    test::write_file(other + "/x.mp4", "");
+    test::write_file(videos + "/a.mp4", "");
+    EXPECT_TRUE(seen.wait_for(videos + "/a.mp4"));
+    const std::lock_guard lock(seen.mutex);
+    EXPECT_FALSE(seen.paths.contains(other + "/x.mp4"));
+}
+
+}  // namespace
+}  // namespace tessivo
