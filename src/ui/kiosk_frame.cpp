@@ -13,9 +13,6 @@
 namespace tessivo {
 namespace {
 
-// While a video opens, how often the frame looks whether its first picture is ready.
-constexpr auto kOpeningPoll = std::chrono::milliseconds(2);
-
 void apply_style() {
     ImGuiStyle& style = ImGui::GetStyle();
     style.Colors[ImGuiCol_WindowBg] = ImColor(20, 20, 30, 255);
@@ -49,8 +46,8 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
 
     const Instant now = app.now();
     Actions actions;
+    // While a video opens, the player wakes the shell once its first picture is ready.
     const auto* opening = std::get_if<OpeningState>(&app.state);
-    if (opening) outcome.wake_at = now + kOpeningPoll;
     if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
