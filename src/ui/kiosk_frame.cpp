@@ -59,7 +59,13 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     } else {
         // Idle, admin, or a tag's video still opening: the idle screen stays
         // until the video's first picture is ready.
-        video_panel_.release();
+        if (opening) {
+            video_panel_.prepare(static_cast<int>(wanted.width), static_cast<int>(wanted.height));
+        } else if (frames_run_ == 1) {
+            video_panel_.warm_up();  // the second frame: not holding up the first one
+        } else {
+            video_panel_.release();
+        }
         prepare_logo(app.idle_screen, app.config, now);
         if (const auto* admin = std::get_if<AdminState>(&app.state)) {
             if (fonts_) {
@@ -75,6 +81,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         }
     }
     apply_actions(app, actions);
+    ++frames_run_;
     outcome.takes_clicks = std::holds_alternative<AdminState>(app.state);
     return outcome;
 }
