@@ -256,8 +256,8 @@ void PlayerViewImpl::update_end(Instant now) {
 FirstPicture PlayerViewImpl::first_picture() const {
     const uint64_t generation = generation_.load();
     // Read before the queue: a decoder that drained has queued all it had.
-    const bool gave_up = state_ != ViewState::Playing || video_drained_.load() == generation ||
-                         seek_failed_.load() || stalled(steady_now());
+    const bool gave_up = state_ != ViewState::Playing || video_drained_.load() == generation || seek_failed_.load() ||
+                         stalled(steady_now());
     if (frames_.next_pts(generation)) return FirstPicture::Ready;
     return gave_up ? FirstPicture::None : FirstPicture::Pending;
 }

@@ -8,12 +8,9 @@ namespace {
 bool complete(const AVCodecParameters& codec) {
     if (codec.codec_id == AV_CODEC_ID_NONE) return false;
     switch (codec.codec_type) {
-        case AVMEDIA_TYPE_VIDEO:
-            return codec.width > 0 && codec.height > 0;
-        case AVMEDIA_TYPE_AUDIO:
-            return codec.sample_rate > 0 && codec.ch_layout.nb_channels > 0;
-        default:
-            return true;
+        case AVMEDIA_TYPE_VIDEO: return codec.width > 0 && codec.height > 0;
+        case AVMEDIA_TYPE_AUDIO: return codec.sample_rate > 0 && codec.ch_layout.nb_channels > 0;
+        default: return true;
     }
 }
 

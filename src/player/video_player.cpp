@@ -84,8 +84,8 @@ Status VideoPlayer::play(const std::string& path) {
     opening_path_ = path;
     PlayerOptions options = options_;
     options.on_first_picture = wake_;
-    run_([slot = slot_, open_view = open_view_, options = std::move(options), wake = wake_, audio = audio_.get(),
-          path, id] {
+    run_([slot = slot_, open_view = open_view_, options = std::move(options), wake = wake_, audio = audio_.get(), path,
+          id] {
         {
             std::lock_guard lock(slot->mutex);
             if (slot->wanted != id) return;  // stopped before it began
@@ -119,15 +119,14 @@ std::optional<Status> VideoPlayer::take_open_outcome() {
         opened_ = std::move(result->value());
     }
     switch (opened_->first_picture()) {
-        case FirstPicture::Pending:
-            return std::nullopt;
+        case FirstPicture::Pending: return std::nullopt;
         case FirstPicture::None:
             // A video that shows nothing fails like one that cannot be opened.
             opening_ = false;
             dispose(std::move(opened_));
-            return Status(Error::make("Failed to create video player for: " + opening_path_, "No picture could be decoded"));
-        case FirstPicture::Ready:
-            break;
+            return Status(
+                Error::make("Failed to create video player for: " + opening_path_, "No picture could be decoded"));
+        case FirstPicture::Ready: break;
     }
     view_ = std::move(opened_);
     opening_ = false;
