@@ -151,6 +151,7 @@ Status run_kiosk(const Args& args) {
                 return built.error();
             }
             app = std::move(built.value());
+            app->player.set_wake(&wake_window_shell);  // a first picture shows without waiting for a tick
             if (notifier) {
                 keep_alive_during(app->hooks.choose_image_file, *notifier);
                 keep_alive_during(app->hooks.choose_folder, *notifier);

@@ -235,4 +235,11 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     return {};
 }
 
+void wake_window_shell() {
+    // Safe from any thread; ends the shell's wait for events. Dropped when no shell runs.
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
+
 }  // namespace tessivo

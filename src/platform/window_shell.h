@@ -49,4 +49,7 @@ struct ShellCallbacks {
 // `create` fails.
 Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks);
 
+// Any thread: the shell runs its next frame now rather than at its next tick.
+void wake_window_shell();
+
 }  // namespace tessivo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "player/stream_header.h"
 
 namespace tessivo {
 namespace {
@@ -110,7 +111,9 @@ Result<std::unique_ptr<MediaInput>> MediaInput::open(const std::string& path, do
         if (declared.codec_type != AVMEDIA_TYPE_VIDEO) continue;
         if (auto size = check_picture_size(declared.width, declared.height); !size) return size.error();
     }
-    code = find_stream_info_bounded(format);
+    // A file whose header says everything starts decoding at once; anything
+    // else (pipes included: their header may be followed by streams found later) is probed.
+    code = input->regular_file_ && header_describes_streams(*format) ? 0 : find_stream_info_bounded(format);
     if (code < 0) {
         const bool timed_out = input->interrupted();
         return Error::make(timed_out ? "Timed out reading stream information" : "Cannot read stream information",

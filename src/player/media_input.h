@@ -16,7 +16,8 @@ namespace tessivo {
 
 class MediaInput {
 public:
-    // Opens and probes `path`; gives up after `timeout_seconds`.
+    // Opens `path` and probes it unless its header describes every stream;
+    // gives up after `timeout_seconds`.
     static Result<std::unique_ptr<MediaInput>> open(const std::string& path, double timeout_seconds);
     ~MediaInput();
     MediaInput(const MediaInput&) = delete;

@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "common/wide_text.h"
+#include "player/stream_header.h"
 
 namespace tessivo {
 namespace {
@@ -90,7 +91,7 @@ Result<std::unique_ptr<MediaInput>> MediaInput::open(const std::string& path, do
         return Error::make(timed_out ? "Timed out opening file" : "Cannot read media file", av_error_text(code));
     }
     input->format_ = format;
-    code = avformat_find_stream_info(format, nullptr);
+    code = input->regular_file_ && header_describes_streams(*format) ? 0 : avformat_find_stream_info(format, nullptr);
     if (code < 0) {
         const bool timed_out = input->interrupted();
         return Error::make(timed_out ? "Timed out reading stream information" : "Cannot read stream information",

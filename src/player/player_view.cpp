@@ -80,6 +80,7 @@ Status PlayerViewImpl::open() {
     auto decoder = open_decoder(stream, codec, true);
     if (!decoder) return decoder.error();
     video_codec_ = std::move(decoder.value());
+    if (auto alone = open_decoder(stream, codec, false)) first_decoder_ = std::move(alone.value());
     video_stream_ = video;
     video_time_base_ = stream.time_base;
     if (video_codec_->width <= 0 || video_codec_->height <= 0) return Error::make("Video has no picture size");
@@ -136,23 +137,30 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     ring_ = std::make_unique<AudioRing>(kAudioBlocks, kAudioBlockFrames, out_channels_, out_rate_);
 
     // Check now that the decoder's sound can be converted, so a failure is
-    // reported here rather than on the audio thread.
-    AvFramePtr probe(av_frame_alloc());
-    probe->format = audio_codec_->sample_fmt;
-    probe->sample_rate = audio_codec_->sample_rate;
-    av_channel_layout_copy(&probe->ch_layout, &audio_codec_->ch_layout);
-    if (auto status = configure_resampler(*probe); !status) {
-        audio_codec_.reset();
-        audio_stream_ = -1;
-        ring_.reset();
-        format->streams[audio]->discard = AVDISCARD_ALL;
-        return without_sound(status.error());
+    // reported here rather than on the audio thread. A decoder that learns its
+    // sample format only from the first packet (none probed) is checked there.
+    if (audio_codec_->sample_fmt != AV_SAMPLE_FMT_NONE) {
+        if (auto status = check_resampler(); !status) {
+            audio_codec_.reset();
+            audio_stream_ = -1;
+            ring_.reset();
+            format->streams[audio]->discard = AVDISCARD_ALL;
+            return without_sound(status.error());
+        }
     }
 
     sink_ = &sink;
     sink.set_mixer([this](float* out, int frames) { mix(out, frames); });
     sink.resume();
     return {};
+}
+
+Status PlayerViewImpl::check_resampler() {
+    AvFramePtr probe(av_frame_alloc());
+    probe->format = audio_codec_->sample_fmt;
+    probe->sample_rate = audio_codec_->sample_rate;
+    av_channel_layout_copy(&probe->ch_layout, &audio_codec_->ch_layout);
+    return configure_resampler(*probe);
 }
 
 // Once per view: a view is not started again after stop().
@@ -245,11 +253,13 @@ void PlayerViewImpl::update_end(Instant now) {
     if (ended) state_ = ViewState::EndOfStream;  // latched until take_end()
 }
 
-bool PlayerViewImpl::first_picture_ready() const {
+FirstPicture PlayerViewImpl::first_picture() const {
     const uint64_t generation = generation_.load();
-    if (state_ != ViewState::Playing || frames_.next_pts(generation)) return true;
-    // Nothing will be shown: let the kiosk switch and then notice the end.
-    return video_drained_.load() == generation || seek_failed_.load() || stalled(steady_now());
+    // Read before the queue: a decoder that drained has queued all it had.
+    const bool gave_up = state_ != ViewState::Playing || video_drained_.load() == generation || seek_failed_.load() ||
+                         stalled(steady_now());
+    if (frames_.next_pts(generation)) return FirstPicture::Ready;
+    return gave_up ? FirstPicture::None : FirstPicture::Pending;
 }
 
 std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
@@ -371,7 +381,7 @@ public:
     void start() override { impl_->start(); }
     void stop() override { impl_->stop(); }
     ViewState state() const override { return impl_->state(); }
-    bool first_picture_ready() const override { return impl_->first_picture_ready(); }
+    FirstPicture first_picture() const override { return impl_->first_picture(); }
     float width() const override { return impl_->width(); }
     float height() const override { return impl_->height(); }
     std::optional<Instant> next_frame_due(Instant now) const override { return impl_->next_frame_due(now); }

@@ -53,7 +53,7 @@ public:
     void start();
     void stop();
     ViewState state() const { return state_; }
-    bool first_picture_ready() const;
+    FirstPicture first_picture() const;
     float width() const { return static_cast<float>(display_width_); }
     float height() const { return static_cast<float>(display_height_); }
     std::optional<Instant> next_frame_due(Instant now) const;
@@ -82,12 +82,16 @@ private:
     void decode_subtitle(AVPacket& packet, uint64_t generation);
     void video_loop();
     bool emit_video_frame(AVFrame& frame, uint64_t generation);
+    void announce_first_picture();
+    // Decodes the first packet alone; false when the view is going.
+    bool show_first_picture(const AVPacket* packet, uint64_t generation, AVFrame& frame);
     // What a decoded picture of this size (as stored, before rotation) is converted to.
     PictureSize converted_size(int width, int height) const;
     void audio_loop();
     bool emit_audio_frame(AVFrame& frame, uint64_t generation);
     bool write_audio(const float* samples, int frames, double pts, uint64_t generation);
     Status configure_resampler(const AVFrame& frame);
+    Status check_resampler();  // for the decoder's own sample format, before playback
     bool seek_to_start();
 
     // Audio thread.
@@ -101,6 +105,7 @@ private:
     int audio_stream_ = -1;
     int subtitle_stream_ = -1;
     CodecContextPtr video_codec_;     // video thread while running
+    CodecContextPtr first_decoder_;   // one thread, for the first picture only: video thread while running
     CodecContextPtr audio_codec_;     // audio thread while running
     CodecContextPtr subtitle_codec_;  // demux thread while running
     // Copied at open: the demuxer may grow the format's stream table (MPEG-TS
@@ -122,6 +127,9 @@ private:
     const SwsContext* scaler_configured_ = nullptr;
     std::vector<uint8_t> unrotated_;  // video thread
     double video_next_pts_ = 0.0;     // video thread
+    double video_last_pts_ = 0.0;     // video thread: of the newest picture handed out
+    std::optional<double> shown_through_pts_;  // video thread: pictures up to here came from first_decoder_
+    bool first_picture_announced_ = false;     // video thread
     SwrPtr resampler_;                // audio thread
     AVChannelLayout resampler_layout_{};
     int resampler_rate_ = 0;

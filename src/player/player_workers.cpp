@@ -205,14 +205,33 @@ void PlayerViewImpl::video_loop() {
             video_next_pts_ = 0.0;
         }
         const AVPacket* packet = item->payload.get();
+        if (first_decoder_ && !show_first_picture(packet, codec_generation, *frame)) break;
         const bool go_on = decode_packet(*video_codec_, packet, *frame,
                                          [&](AVFrame& f) { return emit_video_frame(f, codec_generation); });
         if (!go_on) break;
         if (!packet) {  // drained: ready for the next pass
             avcodec_flush_buffers(video_codec_.get());
             video_drained_.store(codec_generation);
+            announce_first_picture();  // none came: the kiosk gives up at once
         }
     }
+}
+
+// The threaded decoder gives its first picture only once each of its threads
+// holds a packet and every picture that may come before it in time has been
+// decoded: three to four pictures' work. So the first packet, a key frame, is
+// decoded alone on a one-thread decoder, drained at once: the first picture
+// costs one picture's decode. The threaded decoder then starts from the same
+// packet, and its copy of that picture is dropped.
+bool PlayerViewImpl::show_first_picture(const AVPacket* packet, uint64_t generation, AVFrame& frame) {
+    const CodecContextPtr decoder = std::move(first_decoder_);
+    if (!packet || !(packet->flags & AV_PKT_FLAG_KEY)) return true;
+    const auto emit = [&](AVFrame& f) {
+        const bool go_on = emit_video_frame(f, generation);
+        if (produced_generation_.load() == generation) shown_through_pts_ = video_last_pts_;
+        return go_on;
+    };
+    return decode_packet(*decoder, packet, frame, emit) && decode_packet(*decoder, nullptr, frame, emit);
 }
 
 PictureSize PlayerViewImpl::converted_size(int width, int height) const {
@@ -234,6 +253,7 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
                            : video_next_pts_;
     const double duration = frame.pkt_duration > 0 ? seconds(frame.pkt_duration, time_base) : frame_duration_;
     video_next_pts_ = pts + duration;
+    if (shown_through_pts_ && pts <= *shown_through_pts_) return true;  // the one-thread decoder's already
 
     if (frame.width <= 0 || frame.height <= 0 || !check_picture_size(frame.width, frame.height)) return true;
     const PictureSize size = converted_size(frame.width, frame.height);
@@ -270,9 +290,18 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     out->duration = duration;
     out->generation = generation;
     out->serial = next_frame_serial_.fetch_add(1);
+    video_last_pts_ = pts;
     produced_generation_.store(generation);
     mark_progress();
-    return frames_.push(std::move(out));
+    const bool queued = frames_.push(std::move(out));
+    if (queued) announce_first_picture();
+    return queued;
+}
+
+void PlayerViewImpl::announce_first_picture() {
+    if (first_picture_announced_ || !options_.on_first_picture) return;
+    first_picture_announced_ = true;
+    options_.on_first_picture();
 }
 
 // --- Audio decoder thread ---

@@ -81,7 +81,11 @@ Status VideoPlayer::play(const std::string& path) {
         slot_->wanted = id;
     }
     opening_ = true;
-    run_([slot = slot_, open_view = open_view_, options = options_, audio = audio_.get(), path, id] {
+    opening_path_ = path;
+    PlayerOptions options = options_;
+    options.on_first_picture = wake_;
+    run_([slot = slot_, open_view = open_view_, options = std::move(options), wake = wake_, audio = audio_.get(), path,
+          id] {
         {
             std::lock_guard lock(slot->mutex);
             if (slot->wanted != id) return;  // stopped before it began
@@ -90,6 +94,8 @@ Status VideoPlayer::play(const std::string& path) {
         std::unique_lock lock(slot->mutex);
         if (slot->wanted == id) {
             slot->result = std::move(result);
+            lock.unlock();
+            if (wake) wake();
             return;
         }
         lock.unlock();  // stopped meanwhile: the view goes here, off the UI thread
@@ -112,7 +118,16 @@ std::optional<Status> VideoPlayer::take_open_outcome() {
         }
         opened_ = std::move(result->value());
     }
-    if (!opened_->first_picture_ready()) return std::nullopt;
+    switch (opened_->first_picture()) {
+        case FirstPicture::Pending: return std::nullopt;
+        case FirstPicture::None:
+            // A video that shows nothing fails like one that cannot be opened.
+            opening_ = false;
+            dispose(std::move(opened_));
+            return Status(
+                Error::make("Failed to create video player for: " + opening_path_, "No picture could be decoded"));
+        case FirstPicture::Ready: break;
+    }
     view_ = std::move(opened_);
     opening_ = false;
     return Status{};

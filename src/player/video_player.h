@@ -14,6 +14,10 @@
 
 namespace tessivo {
 
+// Of a started view: Ready once its first picture can be shown, None when
+// none will come (it ended or gave up before any), Pending meanwhile.
+enum class FirstPicture : uint8_t { Pending, Ready, None };
+
 // Playing; EndOfStream: an end was noticed and waits for take_end(); Stopped:
 // stopped, or ended with nothing more to come (no picture this pass, a source
 // that cannot be rewound).
@@ -46,6 +50,9 @@ struct PlayerOptions {
     // to it, but never larger than their own size on either side: a 4K video
     // shown on a full-HD screen then costs a quarter of the memory and upload.
     std::function<PictureSize(int width, int height)> shown_size;
+    // Called once, on a decoder thread, when the first picture is queued or
+    // the decoder drained without one: whoever waits for it can look now.
+    std::function<void()> on_first_picture;
 };
 
 // One open video file: demux and decode threads, frame queue, audio mixer.
@@ -64,9 +71,7 @@ public:
 
     // Queries: they change nothing.
     virtual ViewState state() const = 0;
-    // A first picture is ready to show, or none will come (the view ended or
-    // gave up): the screen may switch to the video.
-    virtual bool first_picture_ready() const = 0;
+    virtual FirstPicture first_picture() const = 0;
     // Display size in pixels, rotation applied.
     virtual float width() const = 0;
     virtual float height() const = 0;
@@ -112,7 +117,8 @@ public:
     // The outcome of the open play() started, exactly once: none while it
     // runs (or when none runs); success once the view's first picture is
     // ready (view() then holds it); or "Failed to create video player for: {}"
-    // or "Failed to add audio to video player".
+    // (also when the video ends or gives up before its first picture) or
+    // "Failed to add audio to video player".
     std::optional<Status> take_open_outcome();
     bool opening() const { return opening_; }
     // Logs "Stopping video playback" only when a video was loaded. Never
@@ -124,6 +130,9 @@ public:
     void keep_audio_ready(Instant now);
     // Options for the views that later play() calls open.
     void set_view_options(PlayerOptions options) { options_ = std::move(options); }
+    // Called from other threads whenever take_open_outcome() may have news,
+    // so the kiosk need not poll for it.
+    void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
 
     PlayerView* view() { return view_.get(); }
     const PlayerView* view() const { return view_.get(); }
@@ -138,8 +147,10 @@ private:
     std::unique_ptr<AudioSink> audio_;  // used by the background work
     PlayerViewOpener open_view_;
     PlayerOptions options_;
+    std::function<void()> wake_;
     std::shared_ptr<OpenSlot> slot_;
     bool opening_ = false;
+    std::string opening_path_;
     std::unique_ptr<PlayerView> opened_;  // open, waiting for its first picture
     std::unique_ptr<PlayerView> view_;
     std::optional<Instant> last_audio_try_;

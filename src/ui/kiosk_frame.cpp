@@ -13,9 +13,6 @@
 namespace tessivo {
 namespace {
 
-// While a video opens, how often the frame looks whether its first picture is ready.
-constexpr auto kOpeningPoll = std::chrono::milliseconds(2);
-
 void apply_style() {
     ImGuiStyle& style = ImGui::GetStyle();
     style.Colors[ImGuiCol_WindowBg] = ImColor(20, 20, 30, 255);
@@ -49,8 +46,8 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
 
     const Instant now = app.now();
     Actions actions;
+    // While a video opens, the player wakes the shell once its first picture is ready.
     const auto* opening = std::get_if<OpeningState>(&app.state);
-    if (opening) outcome.wake_at = now + kOpeningPoll;
     if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
@@ -62,7 +59,13 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     } else {
         // Idle, admin, or a tag's video still opening: the idle screen stays
         // until the video's first picture is ready.
-        video_panel_.release();
+        if (opening) {
+            video_panel_.prepare(static_cast<int>(wanted.width), static_cast<int>(wanted.height));
+        } else if (frames_run_ == 1) {
+            video_panel_.warm_up();  // the second frame: not holding up the first one
+        } else {
+            video_panel_.release();
+        }
         prepare_logo(app.idle_screen, app.config, now);
         if (const auto* admin = std::get_if<AdminState>(&app.state)) {
             if (fonts_) {
@@ -79,6 +82,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         }
     }
     apply_actions(app, actions);
+    ++frames_run_;
     outcome.takes_clicks = std::holds_alternative<AdminState>(app.state);
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One frame of the kiosk: style, frame logic, the screen of the current state
 // and the actions its widgets return.
+#include <cstdint>
 #include <optional>
 
 #include "app/kiosk_app.h"
@@ -33,6 +34,7 @@ private:
     FontRefresh* fonts_;
     VideoPanel video_panel_;
     std::optional<ViewOptionsFor> view_options_for_;
+    uint64_t frames_run_ = 0;
 };
 
 }  // namespace tessivo

@@ -51,6 +51,17 @@ void TextureBlit::blit() {
     gl_framebuffer().bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
 }
 
+void TextureBlit::warm_up(uint32_t texture, int tex_w, int tex_h) {
+    texture_ = texture;
+    tex_w_ = tex_w;
+    tex_h_ = tex_h;
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    for (const float times : {1.0f, 2.0f}) {
+        dest_ = Rect{0, 0, static_cast<float>(tex_w) * times / scale.x, static_cast<float>(tex_h) * times / scale.y};
+        blit();
+    }
+}
+
 void TextureBlit::release() {
     if (framebuffer_ == 0) return;
     const GLuint name = framebuffer_;

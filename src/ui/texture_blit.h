@@ -23,6 +23,10 @@ public:
     // (window coordinates); linear filtering unless drawn at its own size.
     // Whatever falls outside the window is cut off.
     void add(ImDrawList* dl, uint32_t texture, int tex_w, int tex_h, const Rect& dest);
+    // Blits the texture at once, at its own size and scaled, into the top
+    // left corner of the frame being drawn (which is cleared before it is
+    // shown): the renderer builds its blit paths now, not at the first video.
+    void warm_up(uint32_t texture, int tex_w, int tex_h);
     void release();
 
 private:

@@ -30,7 +30,7 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
     FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255), ImGuiWindowFlags_NoBackground);
     if (!view) return outcome;
     if (view != shown_view_ || started != shown_started_) {
-        texture_.release();
+        texture_.forget_picture();  // a new video never shows an old picture
         shown_view_ = view;
         shown_started_ = started;
     }
@@ -46,6 +46,15 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
         draw_subtitle(dl, area, view->subtitle_text(on_screen));
     }
     return outcome;
+}
+
+void VideoPanel::prepare(int width, int height) { texture_.reserve(width, height); }
+
+void VideoPanel::warm_up() {
+    constexpr int kSide = 16;
+    texture_.reserve(kSide, kSide);
+    blit_.warm_up(texture_.name(), kSide, kSide);
+    release();
 }
 
 void VideoPanel::release() {

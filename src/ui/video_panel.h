@@ -22,7 +22,13 @@ public:
     // The picture shown is the one due `present_lead` after `now`, when it reaches the screen.
     VideoPanelOutcome draw(PlayerView* view, Instant started, ScaleMode mode, Instant now,
                            SteadyClock::duration present_lead = {});
-    // Leaving playback frees the texture, so a new video never shows an old picture.
+    // While a video opens: the texture for a picture of this size is made
+    // meanwhile (the screen's size fits most videos), not once it is decoded.
+    void prepare(int width, int height);
+    // Once, soon after start-up: the renderer builds what it needs to show a
+    // picture, so the first video does not wait for it.
+    void warm_up();
+    // Back to idle: frees the texture (8 MB at 1080p).
     void release();
 
 private:

@@ -45,6 +45,28 @@ void VideoTexture::upload(const VideoFrame& frame) {
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     serial_ = frame.serial;
+    has_picture_ = true;
+}
+
+void VideoTexture::reserve(int width, int height) {
+    forget_picture();
+    if (width <= 0 || height <= 0 || (texture_ != 0 && width == width_ && height == height_)) return;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (texture_ == 0) {
+        GLuint created = 0;
+        glGenTextures(1, &created);
+        texture_ = created;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    width_ = width;
+    height_ = height;
 }
 
 void VideoTexture::release() {
@@ -54,7 +76,7 @@ void VideoTexture::release() {
     texture_ = 0;
     width_ = 0;
     height_ = 0;
-    serial_ = 0;
+    forget_picture();
 }
 
 }  // namespace tessivo

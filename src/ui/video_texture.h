@@ -20,10 +20,18 @@ public:
     // texture changed (the screen needs redrawing).
     bool refresh(PlayerView& view, Instant now);
     void upload(const VideoFrame& frame);
+    // Gives the texture storage of this size before the first picture, so
+    // that uploading a picture of that size only copies it. Holds no picture.
+    void reserve(int width, int height);
+    // Keeps the texture for the next video, without its picture.
+    void forget_picture() {
+        has_picture_ = false;
+        serial_ = 0;
+    }
     // Deletes the GL texture (for example when the video is stopped).
     void release();
 
-    bool empty() const { return texture_ == 0; }
+    bool empty() const { return !has_picture_; }  // no picture to draw
     uint32_t name() const { return texture_; }  // the GL texture name
     int width() const { return width_; }
     int height() const { return height_; }
@@ -34,6 +42,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     uint64_t serial_ = 0;
+    bool has_picture_ = false;
 };
 
 }  // namespace tessivo

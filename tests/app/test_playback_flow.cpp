@@ -173,7 +173,7 @@ TEST(TagWhileOpening, IsIgnoredAsWhilePlayingAndTheFirstVideoComes) {
     EXPECT_EQ(playing.video_path, video(fx, "a.mp4"));
     EXPECT_EQ(playing.started, fx.clock) << "playing from its first picture";
     ASSERT_NE(fx->player.view(), nullptr);
-    EXPECT_TRUE(fx->player.view()->first_picture_ready());
+    EXPECT_EQ(fx->player.view()->first_picture(), FirstPicture::Ready);
 }
 
 TEST(TagWhileOpening, AdminModeGivesTheOpenUp) {

@@ -161,6 +161,9 @@ class DamagedMedia(KioskTestCase):
             stops, failures = k.count("Stopping video playback"), k.count("Failed to play video")
             self.scan(self.tags["vanishing.mp4"])
             k.wait_for_log("Playing video: .*vanishing.mp4")
+            # Only once it plays: an open that has not begun yet would fail at once, and the
+            # second scan would then come within the reader's two seconds for a repeated tag.
+            k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), BLUE, 14), what="the vanishing clip's picture")
             vanishing.unlink()
             self.back_to_idle(stops, failures)
             self.scan(self.tags["vanishing.mp4"])

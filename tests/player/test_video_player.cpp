@@ -21,7 +21,7 @@ TEST(VideoPlayer, PlaysAndStopsWithTheLogLinesOfTheSlot) {
     ASSERT_TRUE(test::play_now(player, path).ok());
     ASSERT_NE(player.view(), nullptr);
     EXPECT_EQ(player.view()->state(), ViewState::Playing);
-    EXPECT_TRUE(player.view()->first_picture_ready());
+    EXPECT_EQ(player.view()->first_picture(), FirstPicture::Ready);
     EXPECT_TRUE(sink.has_mixer());
     EXPECT_EQ(log.count("info Playing video: " + path), 1);
 
@@ -43,6 +43,8 @@ TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
         {missing, "Video file not found: " + missing, false},
         {media("not_a_video.mp4"), "Failed to create video player for: " + media("not_a_video.mp4"), true},
         {media("audio_only.mp4"), "Failed to create video player for: " + media("audio_only.mp4"), true},
+        // Opens, but no picture ever decodes: it must not leave the kiosk opening or playing nothing.
+        {media("no_pictures.mkv"), "Failed to create video player for: " + media("no_pictures.mkv"), true},
     };
     VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);
     for (const auto& c : cases) {
@@ -55,6 +57,28 @@ TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
         EXPECT_EQ(!status.error().cause.empty(), c.has_cause);
         EXPECT_EQ(player.view(), nullptr);
         EXPECT_EQ(log.count("info Stopping video playback"), 1) << "the old video went first";
+    }
+}
+
+// The kiosk looks for the outcome of an open only when the player wakes it:
+// each wake, it asks once. Success and failure alike must arrive that way.
+TEST(VideoPlayer, WakesTheKioskUntilTheOpenHasAnOutcome) {
+    for (const char* file : {"h264_aac.mp4", "not_a_video.mp4", "no_pictures.mkv"}) {
+        SCOPED_TRACE(file);
+        std::atomic<int> wakes{0};
+        VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);
+        player.set_wake([&] { wakes.fetch_add(1); });
+        ASSERT_TRUE(player.play(media(file)).ok());
+        int looked_at = 0;
+        std::optional<Status> outcome;
+        EXPECT_TRUE(test::eventually([&] {
+            if (wakes.load() == looked_at) return false;
+            looked_at = wakes.load();
+            outcome = player.take_open_outcome();
+            return outcome.has_value();
+        }));
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->ok(), std::string(file) == "h264_aac.mp4");
     }
 }
 
