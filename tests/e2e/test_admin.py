@@ -87,6 +87,9 @@ class AdminMode(KioskTestCase):
         k.focus()
         k.scan("0000000001")
         k.wait_for_log("Tag 0000000001 -> playing alpha.mp4")
+        # Playing once its first picture is on screen (a loaded machine can take a while to open it).
+        k.wait_for_screen(lambda img: close(img.getpixel((img.width // 2, img.height // 2)), (255, 0, 0), 40),
+                          what="the red video")
 
         # Entering admin mode stops the video and shows Assign, first video selected.
         self.enter_admin()
