@@ -108,6 +108,8 @@ class FirstStart(KioskTestCase):
 
 
 class StartupPath(unittest.TestCase):
+    # A build with -DTESSIVO_MODULES=OFF links them in on purpose.
+    @unittest.skipIf(os.environ.get("TESSIVO_MODULES") == "OFF", "FFmpeg, GTK and curl are linked into this build")
     def test_heavy_libraries_are_not_loaded_before_the_first_frame(self):
         # FFmpeg, GTK and curl come with the modules, loaded on first use.
         libraries = subprocess.run(["ldd", BIN], capture_output=True, text=True, check=True).stdout
