@@ -207,6 +207,19 @@ class TagInput(KioskTestCase):
         k.wait_for_log(r"Tag 0000000001 -> playing red.mp4")
         k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), (254, 0, 0), 12), what="red picture")
 
+    def test_tag_typed_as_the_window_appears_plays(self):
+        """A visitor scanning while the kiosk starts: the tag is typed once as
+        soon as the window is mapped, before anything is drawn in it. The keys
+        wait in the window's queue with their X server times and must play."""
+        k = self.kiosk
+        make_clip(k.path("videos/red.mp4"), "red", seconds=2, size="160x120")
+        k.write("mapping.json", '{"0000000001": "red.mp4"}')
+        k.start(wait_ready=False)
+        k.window_id(interval=0.005)
+        k.tag("0000000001")
+        k.wait_for_log(r"Tag 0000000001 -> playing red.mp4")
+        k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), (254, 0, 0), 12), what="red picture")
+
     def test_keypad_digits_count(self):
         k = self.kiosk
         k.start()
