@@ -122,9 +122,8 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
 }  // namespace
 
 Status run_kiosk(const Args& args) {
-    // Work that needs no window runs while SDL opens it: the player module's
-    // libraries load, the fonts are baked.
-    start_loading_player_module();
+    // Work that needs no window runs while SDL opens it: the fonts are baked,
+    // the logo decoded.
     auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
     preload_default_logo();
     std::unique_ptr<FontRefresh> fonts;
@@ -161,8 +160,6 @@ Status run_kiosk(const Args& args) {
                 if (!tag_device) logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
             }
             file_watching = FileWatching::start(*app);
-            // Before the first frame, so no tag ever waits for the player.
-            wait_for_player_module();
             return {};
         },
         .frame =
@@ -182,11 +179,20 @@ Status run_kiosk(const Args& args) {
                 if (notifier) notifier->frame_done(steady_now());
                 return outcome;
             },
+        // The player module loads once the logo is on screen. While the
+        // loader maps and relocates its libraries it holds the lock that
+        // starting a thread and loading SDL's and Mesa's libraries need, so
+        // loading it while the window opened delayed the first frame by its
+        // whole load. Videos open on the player's own worker, which waits for
+        // the load; the frame loop never does.
         .first_shown =
             [&] {
                 if (notifier) notifier->ready();
                 // After the first picture, so start-up waits for neither the listing nor the bake.
+                // The bake's thread starts before the module load: while a library loads,
+                // starting a thread waits for it.
                 bake_admin_names_ahead(app->config, *app->mapping_store, *fonts);
+                start_loading_player_module();
             },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] {

@@ -33,11 +33,6 @@ void start_loading_player_module() {
     std::call_once(state.started, [&state] { state.done = std::async(std::launch::async, load_player_module); });
 }
 
-void wait_for_player_module() {
-    Loading& state = loading();
-    if (state.done.valid()) state.done.wait();
-}
-
 PlayerViewOpener player_module_opener() {
     return [](const std::string& path, const PlayerOptions& options) -> Result<std::unique_ptr<PlayerView>> {
         // Waits for a load already running; loads here when none was started.

@@ -179,12 +179,13 @@ class Kiosk:
         return subprocess.run([*_realtime_prefix(20), "xdotool", *args], env=self.env(), check=check,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
 
-    def window_id(self):
+    def window_id(self, interval=0.05):
+        """The kiosk's window once it is mapped (keys typed then reach it)."""
         def find():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessivo$"], env=self.env(),
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
             return out[0] if out else None
-        return wait_until(find, what="kiosk window")
+        return wait_until(find, interval=interval, what="kiosk window")
 
     def focus(self):
         self.xdotool("windowfocus", "--sync", self.window_id(), check=False)

@@ -108,6 +108,8 @@ class FirstStart(KioskTestCase):
 
 
 class StartupPath(unittest.TestCase):
+    # A build with -DTESSIVO_MODULES=OFF links them in on purpose.
+    @unittest.skipIf(os.environ.get("TESSIVO_MODULES") == "OFF", "FFmpeg, GTK and curl are linked into this build")
     def test_heavy_libraries_are_not_loaded_before_the_first_frame(self):
         # FFmpeg, GTK and curl come with the modules, loaded on first use.
         libraries = subprocess.run(["ldd", BIN], capture_output=True, text=True, check=True).stdout
@@ -202,6 +204,19 @@ class TagInput(KioskTestCase):
         k.wait_for_screen(lambda img: close(img.getpixel((5, 5)), BACKGROUND, 2), what="first idle frame")
         k.tag("0000000001")
         k.wait_for_log(r"RFID Tag detected: 0000000001")
+        k.wait_for_log(r"Tag 0000000001 -> playing red.mp4")
+        k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), (254, 0, 0), 12), what="red picture")
+
+    def test_tag_typed_as_the_window_appears_plays(self):
+        """A visitor scanning while the kiosk starts: the tag is typed once as
+        soon as the window is mapped, before anything is drawn in it. The keys
+        wait in the window's queue with their X server times and must play."""
+        k = self.kiosk
+        make_clip(k.path("videos/red.mp4"), "red", seconds=2, size="160x120")
+        k.write("mapping.json", '{"0000000001": "red.mp4"}')
+        k.start(wait_ready=False)
+        k.window_id(interval=0.005)
+        k.tag("0000000001")
         k.wait_for_log(r"Tag 0000000001 -> playing red.mp4")
         k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), (254, 0, 0), 12), what="red picture")
 
