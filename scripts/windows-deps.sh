@@ -13,6 +13,12 @@
 # The deb-src sources come from a private apt state in the cache folder, made
 # from this machine's own apt configuration (same URIs and suites); /etc/apt is
 # only read.
+#
+#   scripts/windows-deps.sh            every library, then the folder of all
+#   scripts/windows-deps.sh LIB...     only these (and what they are built
+#                                      against), e.g. "ffmpeg"; prints nothing
+# Runs at once (other worktrees, or a second run for a slow library) share the
+# cache: each library is built by one run, the others wait for it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/tessivo/windows"
@@ -134,18 +140,21 @@ $need-${KEY[$need]}"; done
 done
 all_key="$(for lib in "${LIBS[@]}"; do echo "$lib-${KEY[$lib]}"; done | sha256sum | cut -c1-16)"
 prefix="$cache_root/deps-$all_key"
-if [ -f "$prefix/.complete" ]; then
+if [ $# = 0 ] && [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
-
+wanted=("$@")
+if [ $# = 0 ]; then
+  wanted=("${LIBS[@]}")
+fi
+declare -A WANTED
+add_wanted() { WANTED[$1]=1; local need; for need in ${NEEDS[$1]:-}; do add_wanted "$need"; done; }
+for lib in "${wanted[@]}"; do
+  [ -n "${SOURCE[$lib]:-}" ] || { log "no library named $lib (known: ${LIBS[*]})"; exit 1; }
+  add_wanted "$lib"
+done
 mkdir -p "$cache_root"
-exec 9>"$cache_root/.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then  # made by a run we waited for
-  echo "$prefix"
-  exit 0
-fi
 started=$SECONDS
 
 # --- private apt state: the machine's own archives, as deb-src ------------------
@@ -175,18 +184,31 @@ apt_prepare() {
   "${APT[@]}" update >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log" >&2; return 1; }
   apt_ready=1
 }
+# One run at a time writes the private apt state.
+apt_source() {  # apt_source FOLDER PACKAGE=VERSION
+  {
+    flock 8
+    apt_prepare && (cd "$1" && "${APT[@]}" source "$2")
+  } 8>"$cache_root/apt.lock"
+}
 
 # --- each library not cached yet ---------------------------------------------------
 for lib in "${LIBS[@]}"; do
+  [ -n "${WANTED[$lib]:-}" ] || continue
   out="$cache_root/$lib-${KEY[$lib]}"
   [ -f "$out/.complete" ] && continue
+  exec {lock}>"$out.lock"
+  flock "$lock"
+  if [ -f "$out/.complete" ]; then  # built by a run we waited for
+    exec {lock}>&-
+    continue
+  fi
   log "building $lib ${VERSION[$lib]} into $out"
   lib_started=$SECONDS
-  apt_prepare
   work="$cache_root/work-$lib-${KEY[$lib]}"
   rm -rf "$work" "$out"
   mkdir -p "$work/source" "$out"
-  (cd "$work/source" && "${APT[@]}" source "${SOURCE[$lib]}=${VERSION[$lib]}" >"$work/source.log" 2>&1) ||
+  apt_source "$work/source" "${SOURCE[$lib]}=${VERSION[$lib]}" >"$work/source.log" 2>&1 ||
     { cat "$work/source.log" >&2; exit 1; }
   src="$(find "$work/source" -mindepth 1 -maxdepth 1 -type d | head -n1)"
   # The libraries this one is built against, linked together in one folder.
@@ -196,8 +218,10 @@ for lib in "${LIBS[@]}"; do
   "build_$lib"
   rm -rf "$work"
   touch "$out/.complete"
+  exec {lock}>&-
   log "$lib done in $((SECONDS - lib_started)) s"
 done
+[ $# = 0 ] || exit 0
 
 # Nothing we ship may need the winpthread or libgcc DLLs.
 for dll in "$cache_root/sdl2-${KEY[sdl2]}"/bin/*.dll "$cache_root/ffmpeg-${KEY[ffmpeg]}"/bin/*.dll; do
@@ -206,13 +230,17 @@ for dll in "$cache_root/sdl2-${KEY[sdl2]}"/bin/*.dll "$cache_root/ffmpeg-${KEY[f
   fi
 done
 
-rm -rf "$prefix"
-mkdir -p "$prefix"
-for lib in "${LIBS[@]}"; do
-  cp -al "$cache_root/$lib-${KEY[$lib]}/." "$prefix/"
-  echo "$lib ${SOURCE[$lib]}=${VERSION[$lib]} ${KEY[$lib]}" >>"$prefix/versions.txt"
-done
-rm -f "$prefix/.complete"
-touch "$prefix/.complete"
+exec 9>"$prefix.lock"
+flock 9
+if [ ! -f "$prefix/.complete" ]; then
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  for lib in "${LIBS[@]}"; do
+    cp -al "$cache_root/$lib-${KEY[$lib]}/." "$prefix/"
+    echo "$lib ${SOURCE[$lib]}=${VERSION[$lib]} ${KEY[$lib]}" >>"$prefix/versions.txt"
+  done
+  rm -f "$prefix/.complete"
+  touch "$prefix/.complete"
+fi
 log "ready in $((SECONDS - started)) s: $prefix"
 echo "$prefix"
