@@ -52,4 +52,7 @@ if(TESSIVO_BUILD_TESTS)
   target_compile_definitions(tessivo_update_e2e PRIVATE
     TESSIVO_UPDATE_E2E_URL="https://localhost:${TESSIVO_WINDOWS_UPDATE_PORT}/tessivo/update/"
     TESSIVO_UPDATE_E2E_CA="")
+  # WinHTTP trusts the system's store only: the test puts its certificate there.
+  add_executable(add_root_certificate ${PROJECT_SOURCE_DIR}/tests/e2e/windows/add_root_certificate.cpp)
+  target_link_libraries(add_root_certificate PRIVATE tessivo_options crypt32)
 endif()
