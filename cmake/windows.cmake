@@ -23,6 +23,8 @@ find_package(CLI11 CONFIG REQUIRED)
 add_library(tessivo_ui STATIC)
 target_link_libraries(tessivo_ui PUBLIC tessivo_core tessivo_assets PkgConfig::IMGUI SDL2::SDL2 imm32 OpenGL::GL
   PRIVATE tessivo_warnings)
+# stb_image.h: Debian's imgui.pc puts stb's folder on the include path, ours does not.
+target_include_directories(tessivo_ui SYSTEM PUBLIC ${TESSIVO_WINDOWS_DEPS}/include/stb)
 add_library(tessivo_platform STATIC ${TESSIVO_HTTPS_SOURCES})
 target_link_libraries(tessivo_platform PUBLIC tessivo_ui tessivo_decoder SDL2::SDL2
   ole32 uuid shell32 winhttp crypt32 PRIVATE tessivo_warnings)
