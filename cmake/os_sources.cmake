@@ -1,9 +1,12 @@
 # tessivo_select_os_sources(<list variable>): in a Windows build X_windows.cpp
-# takes the place of X.cpp; elsewhere every *_windows.cpp is left out.
+# takes the place of X.cpp and every *_linux.cpp is left out; elsewhere every
+# *_windows.cpp is left out.
 function(tessivo_select_os_sources var)
   set(kept)
   foreach(file IN LISTS ${var})
-    if(file MATCHES "_windows\\.cpp$")
+    if(WIN32 AND file MATCHES "_linux\\.cpp$")
+      continue()
+    elseif(file MATCHES "_windows\\.cpp$")
       if(WIN32)
         list(APPEND kept ${file})
       endif()

@@ -23,6 +23,8 @@ find_package(CLI11 CONFIG REQUIRED)
 add_library(tessivo_ui STATIC)
 target_link_libraries(tessivo_ui PUBLIC tessivo_core tessivo_assets PkgConfig::IMGUI SDL2::SDL2 imm32 OpenGL::GL
   PRIVATE tessivo_warnings)
+# stb_image.h: Debian's imgui.pc puts stb's folder on the include path, ours does not.
+target_include_directories(tessivo_ui SYSTEM PUBLIC ${TESSIVO_WINDOWS_DEPS}/include/stb)
 add_library(tessivo_platform STATIC ${TESSIVO_HTTPS_SOURCES})
 target_link_libraries(tessivo_platform PUBLIC tessivo_ui tessivo_decoder SDL2::SDL2
   ole32 uuid shell32 winhttp crypt32 PRIVATE tessivo_warnings)
@@ -52,4 +54,7 @@ if(TESSIVO_BUILD_TESTS)
   target_compile_definitions(tessivo_update_e2e PRIVATE
     TESSIVO_UPDATE_E2E_URL="https://localhost:${TESSIVO_WINDOWS_UPDATE_PORT}/tessivo/update/"
     TESSIVO_UPDATE_E2E_CA="")
+  # WinHTTP trusts the system's store only: the test puts its certificate there.
+  add_executable(add_root_certificate ${PROJECT_SOURCE_DIR}/tests/e2e/windows/add_root_certificate.cpp)
+  target_link_libraries(add_root_certificate PRIVATE tessivo_options crypt32)
 endif()

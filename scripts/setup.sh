@@ -11,7 +11,7 @@ PACKAGES=(
   heaptrack clang-tidy clang-format
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev nasm libz-mingw-w64-dev
-  wine wine64 nsis zip dpkg-dev
+  wine wine64 nsis zip unzip dpkg-dev
   lintian help2man systemd desktop-file-utils
 )
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows kiosk (scripts/build-windows.sh) and tests it under Wine:
 # the core's unit tests, then the kiosk end to end under Xvfb, driven by the
-# same harness as the Linux end-to-end tests.
+# same harness as the Linux end-to-end tests, then the zip and the installer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -23,14 +23,33 @@ tests_started=$SECONDS
 ctest --test-dir build-windows --output-on-failure -j"$(nproc)" -L unit
 echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 
+# The group that shows the Windows kiosk does what the Linux one does: both
+# files on first start, the idle screen, a tag playing picture and sound,
+# admin assignment, a saved setting, a setting that cannot be saved, Ctrl+Q,
+# a broken config.json, and the update check over HTTPS with the browser
+# opened. Wine starts a program in about a second: longer deadlines.
 e2e_started=$SECONDS
 (
   cd tests/e2e
-  TESSIVO_BIN="$root/build-windows/tessivo.exe" TESSIVO_RUNNER="$root/scripts/wine-run.sh" \
-  TESSIVO_E2E_DEADLINE=60 PYTHONDONTWRITEBYTECODE=1 \
-    python3 -m unittest -v \
-      test_startup.FirstStart.test_writes_default_files_logs_banner_and_escape_quits \
-      test_startup.FirstStart.test_ctrl_q_quits \
-      test_startup.BrokenFiles.test_invalid_config
+  export TESSIVO_BIN="$root/build-windows/tessivo.exe" TESSIVO_RUNNER="$root/scripts/wine-run.sh" \
+    TESSIVO_UPDATE_BIN="$root/build-windows/tessivo_update_e2e.exe" TESSIVO_UPDATE_HOST=localhost \
+    TESSIVO_UPDATE_PORT="$(sed -n 's/^TESSIVO_WINDOWS_UPDATE_PORT:STRING=//p' "$root/build-windows/CMakeCache.txt")" \
+    TESSIVO_UPDATE_CA="$root/build-windows/update-e2e/ca.pem" \
+    TESSIVO_UPDATE_TRUST="$root/scripts/wine-run.sh $root/build-windows/add_root_certificate.exe" \
+    TESSIVO_E2E_DEADLINE=90 PYTHONDONTWRITEBYTECODE=1
+  python3 -m unittest -v \
+    test_startup.FirstStart.test_writes_default_files_logs_banner_and_escape_quits \
+    test_startup.FirstStart.test_idle_screen_shows_logo_version_and_fading_notice \
+    test_startup.FirstStart.test_ctrl_q_quits \
+    test_startup.BrokenFiles.test_invalid_config \
+    test_playback.Playback.test_tag_plays_fitted_picture_with_its_tone_then_fades_to_logo \
+    test_admin.AdminMode.test_assign_during_playback_then_the_tag_plays \
+    test_settings.TabsByKeyboard.test_playback_settings_by_keyboard \
+    test_settings.ReadOnlyConfig.test_changes_take_effect_without_being_saved \
+    test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
+
+package_started=$SECONDS
+"$root/tests/package/check_windows_package.sh" "$root"
+echo "windows: zip and installer checked under Wine in $((SECONDS - package_started)) s"

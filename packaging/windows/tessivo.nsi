@@ -6,6 +6,9 @@ Unicode true
 Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "Sections.nsh"
 
 Name "Tessivo ${VERSION}"
 OutFile "${OUTFILE}"
@@ -25,11 +28,6 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
-
-Function .onInit
-  SetShellVarContext all
-  SetRegView 64
-FunctionEnd
 
 Function un.onInit
   SetShellVarContext all
@@ -72,3 +70,16 @@ Section "Uninstall"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\Tessivo"
 SectionEnd
+
+; /AUTOSTART on the command line ticks "Start with Windows" (for silent
+; installs). After the sections: it names one of them.
+Function .onInit
+  SetShellVarContext all
+  SetRegView 64
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/AUTOSTART" $1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+FunctionEnd

@@ -14,12 +14,7 @@ bool file_exists(const std::string& path) {
 Result<std::string> read_text_file(const std::string& path) {
     const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        // The same words as on Linux for the cause operators meet most.
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Error::make("No such file or directory");
-        return Error::make(windows_error_text(code));
-    }
+    if (h == INVALID_HANDLE_VALUE) return Error::make(windows_error_text(GetLastError()));
     std::string content;
     char buffer[16 * 1024];
     for (;;) {

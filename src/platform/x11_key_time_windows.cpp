@@ -5,6 +5,7 @@
 #include "platform/x11_key_time.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <SDL2/SDL_system.h>
 #include <windows.h>
 
 #include <chrono>

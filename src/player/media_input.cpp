@@ -1,15 +1,11 @@
 #include "player/media_input.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <vector>
 
 #include "common/clock.h"
+#include "player/media_file.h"
 #include "player/stream_header.h"
 
 namespace tessivo {
@@ -36,12 +32,8 @@ int MediaInput::read(void* opaque, uint8_t* buffer, int size) {
     auto* self = static_cast<MediaInput*>(opaque);
     for (;;) {
         if (self->interrupted()) return AVERROR_EXIT;
-        if (!self->regular_file_) {
-            pollfd waiting{self->fd_, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, kPollMillis);
-            if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-        }
-        const auto n = ::read(self->fd_, buffer, static_cast<size_t>(size));
+        if (!self->regular_file_ && !media_file::wait_readable(self->fd_, kPollMillis)) continue;
+        const auto n = media_file::read(self->fd_, buffer, size);
         if (n > 0) return static_cast<int>(n);
         if (n == 0) return AVERROR_EOF;
         if (errno == EINTR || errno == EAGAIN) continue;
@@ -52,11 +44,11 @@ int MediaInput::read(void* opaque, uint8_t* buffer, int size) {
 int64_t MediaInput::seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<MediaInput*>(opaque);
     if (whence == AVSEEK_SIZE) {
-        struct stat info {};
-        return ::fstat(self->fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+        const auto bytes = media_file::size(self->fd_);
+        return bytes < 0 ? AVERROR(errno) : bytes;
     }
-    const auto at = ::lseek(self->fd_, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+    const auto at = media_file::seek(self->fd_, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
 }
 
 namespace {
@@ -75,12 +67,10 @@ int find_stream_info_bounded(AVFormatContext* format) {
 Result<std::unique_ptr<MediaInput>> MediaInput::open(const std::string& path, double timeout_seconds) {
     bound_ffmpeg_allocations();
     std::unique_ptr<MediaInput> input(new MediaInput());
-    // Non-blocking so that opening a pipe or device that has no writer yet cannot hang.
-    input->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (input->fd_ < 0) return Error::make("Cannot open file", av_error_text(AVERROR(errno)));
-    struct stat info {};
-    input->regular_file_ = ::fstat(input->fd_, &info) == 0 && S_ISREG(info.st_mode);
-    if (info.st_mode != 0 && S_ISDIR(info.st_mode)) return Error::make("Not a file");
+    const auto opened = media_file::open(path);
+    if (!opened) return opened.error();
+    input->fd_ = opened->fd;
+    input->regular_file_ = opened->regular;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     input->io_ = avio_alloc_context(buffer, kIoBufferSize, 0, input.get(), &MediaInput::read, nullptr,
@@ -129,7 +119,7 @@ MediaInput::~MediaInput() {
         av_freep(&io_->buffer);
         avio_context_free(&io_);
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) media_file::close(fd_);
 }
 
 }  // namespace tessivo

@@ -1,6 +1,6 @@
 #pragma once
 // An opened media file whose every read can be interrupted: reads go through
-// our own I/O callbacks that wait with poll() on anything that is not a
+// our own I/O callbacks that wait for data on anything that is not a
 // regular file, and FFmpeg's interrupt callback checks an abort flag and an
 // optional deadline. So neither opening nor demuxing can hang the player on a
 // source that stops delivering data.

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/test_os.h"
 
 namespace tessivo {
 namespace {
@@ -31,6 +31,7 @@ const std::string OLD = "{\n  \"old\": \"content\"\n}";
 const std::string NEW = "{\n  \"new\": \"content, a bit longer than before\"\n}";
 
 TEST_F(AtomicFile, CreatesANewFileAsAPlainCreateWould) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoModeBits);
     const mode_t previous = ::umask(027);
     const auto written = atomic_write_file(path("new.json"), NEW);
     ::umask(previous);
@@ -45,7 +46,9 @@ TEST_F(AtomicFile, ReplacesTheWholeContentAndKeepsTheMode) {
     ::chmod(path("f.json").c_str(), 0604);
     ASSERT_TRUE(atomic_write_file(path("f.json"), NEW).ok());
     EXPECT_EQ(content("f.json"), NEW);
-    EXPECT_EQ(mode(path("f.json")), 0604u);
+    if (!test::kWindows) {
+        EXPECT_EQ(mode(path("f.json")), 0604u);
+    }
     EXPECT_EQ(entries(), 1u);
 
     ASSERT_TRUE(atomic_write_file(path("f.json"), "").ok());
@@ -73,7 +76,9 @@ TEST_F(AtomicFile, InterruptedSaveLeavesOldOrNewContent) {
         EXPECT_FALSE(written.ok());
         EXPECT_EQ(reached.back(), dies_after);
         EXPECT_EQ(content("config.json"), *expected);
-        EXPECT_EQ(mode(path("config.json")), 0640u);
+        if (!test::kWindows) {
+            EXPECT_EQ(mode(path("config.json")), 0640u);
+        }
 
         ASSERT_TRUE(atomic_write_file(path("config.json"), OLD).ok());
         EXPECT_EQ(content("config.json"), OLD);
@@ -81,6 +86,7 @@ TEST_F(AtomicFile, InterruptedSaveLeavesOldOrNewContent) {
 }
 
 TEST_F(AtomicFile, SymlinkStaysALinkAndItsFinalTargetGetsTheContent) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     fs::create_directories(root_ / "a" / "b");
     put("a/b/real.json", OLD);
     ::chmod(path("a/b/real.json").c_str(), 0600);
@@ -96,6 +102,7 @@ TEST_F(AtomicFile, SymlinkStaysALinkAndItsFinalTargetGetsTheContent) {
 }
 
 TEST_F(AtomicFile, DanglingSymlinkCreatesItsTarget) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     fs::create_symlink("target.json", root_ / "link.json");
     ASSERT_TRUE(atomic_write_file(path("link.json"), NEW).ok());
     EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
@@ -103,6 +110,7 @@ TEST_F(AtomicFile, DanglingSymlinkCreatesItsTarget) {
 }
 
 TEST_F(AtomicFile, SymlinkLoopFails) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     fs::create_symlink("b.json", root_ / "a.json");
     fs::create_symlink("a.json", root_ / "b.json");
     const auto written = atomic_write_file(path("a.json"), NEW);
@@ -124,6 +132,7 @@ TEST_F(AtomicFile, ReadOnlyFileIsNotReplaced) {
 }
 
 TEST_F(AtomicFile, ReadOnlyTargetBehindASymlinkIsNotReplaced) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     put("ro.json", OLD);
     ::chmod(path("ro.json").c_str(), 0400);
     fs::create_symlink("ro.json", root_ / "link.json");
@@ -134,12 +143,13 @@ TEST_F(AtomicFile, ReadOnlyTargetBehindASymlinkIsNotReplaced) {
 }
 
 TEST_F(AtomicFile, FolderWithoutWritePermissionFailsForOrdinaryUsers) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoModeBits);
+    if (test::running_as_root()) GTEST_SKIP() << "root may write into any folder";
     fs::create_directory(root_ / "locked");
     put("locked/f.json", OLD);
-    ::chmod((root_ / "locked").c_str(), 0555);
+    ::chmod(path("locked").c_str(), 0555);
     const auto written = atomic_write_file(path("locked/f.json"), NEW);
-    ::chmod((root_ / "locked").c_str(), 0755);
+    ::chmod(path("locked").c_str(), 0755);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().message, "Permission denied");
     EXPECT_EQ(content("locked/f.json"), OLD);
@@ -170,25 +180,15 @@ TEST_F(AtomicFile, RelativePathInTheWorkingFolder) {
     EXPECT_EQ(entries(), 1u);
 }
 
-// A pid that no process has: a child that has ended and been reaped.
-pid_t finished_pid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 TEST_F(AtomicFile, StartUpCleanupRemovesOnlyItsOwnDeadLeftovers) {
-    const std::string dead = std::to_string(finished_pid());
-    const std::string self = std::to_string(::getpid());
+    const std::string dead = std::to_string(test::finished_process_id());
+    const std::string self = std::to_string(test::current_process_id());
     put("config.json", OLD);
     put("elsewhere.txt", OLD);
-    const std::pair<std::string, bool> files[] = {  // name, removed
+    std::vector<std::pair<std::string, bool>> files = {  // name, removed
         {".config.json.tmp-" + dead + "-0", true},
         {".config.json.tmp-" + dead + "-4711", true},
         {".config.json.tmp-" + self + "-0", false},  // a save of this very process
-        {".config.json.tmp-1-0", false},             // a running process's
         {".mapping.json.tmp-" + dead + "-0", false},  // another file's
         {"config.json.tmp-" + dead + "-0", false},
         {".config.json.tmp-" + dead + "-0.bak", false},
@@ -197,15 +197,18 @@ TEST_F(AtomicFile, StartUpCleanupRemovesOnlyItsOwnDeadLeftovers) {
         {".config.json.tmp-x" + dead + "-0", false},
         {".config.json.tmp-" + dead + "-0-1", false},
     };
+    if (!test::kWindows) files.emplace_back(".config.json.tmp-1-0", false);  // init's, always running
     for (const auto& [name, removed] : files) put(name, "partial");
     // Matching names that are not regular files are never touched.
     fs::create_directory(root_ / (".config.json.tmp-" + dead + "-1"));
-    fs::create_symlink(root_ / "elsewhere.txt", root_ / (".config.json.tmp-" + dead + "-2"));
+    if (!test::kWindows) fs::create_symlink(root_ / "elsewhere.txt", root_ / (".config.json.tmp-" + dead + "-2"));
 
     EXPECT_EQ(remove_stale_temp_files(path("config.json")), 2u);
     for (const auto& [name, removed] : files) EXPECT_EQ(fs::exists(root_ / name), !removed) << name;
     EXPECT_TRUE(fs::is_directory(root_ / (".config.json.tmp-" + dead + "-1")));
-    EXPECT_TRUE(fs::is_symlink(root_ / (".config.json.tmp-" + dead + "-2")));
+    if (!test::kWindows) {
+        EXPECT_TRUE(fs::is_symlink(root_ / (".config.json.tmp-" + dead + "-2")));
+    }
     EXPECT_EQ(content("elsewhere.txt"), OLD);
     EXPECT_EQ(content("config.json"), OLD);
     EXPECT_EQ(remove_stale_temp_files(path("config.json")), 0u);
@@ -213,10 +216,11 @@ TEST_F(AtomicFile, StartUpCleanupRemovesOnlyItsOwnDeadLeftovers) {
 
 // Temporary files sit next to the file a symlink leads to, and are found there.
 TEST_F(AtomicFile, StartUpCleanupFollowsTheSymlinkToWhereSavesWrite) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     fs::create_directories(root_ / "real");
     put("real/config.json", OLD);
     fs::create_symlink(root_ / "real" / "config.json", root_ / "config.json");
-    const std::string leftover = "real/.config.json.tmp-" + std::to_string(finished_pid()) + "-3";
+    const std::string leftover = "real/.config.json.tmp-" + std::to_string(test::finished_process_id()) + "-3";
     put(leftover, "partial");
     ASSERT_FALSE(atomic_write_file(path("config.json"), NEW, [](AtomicWriteStep) { return false; }).ok());
 

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/golden.h"
+#include "support/test_os.h"
 
 namespace tessivo {
 namespace {
@@ -21,11 +22,13 @@ TEST(ConfigFile, MissingFileIsCreatedWithTheDefaults) {
     ASSERT_TRUE(loaded.ok()) << loaded.error().detailed();
     EXPECT_EQ(*loaded, Config{});
     EXPECT_EQ(dir.read("config.json"), golden("default_config.json"));
-    EXPECT_EQ(test::mode_of(dir.path("config.json")), 0666u & ~[] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<unsigned>(mask);
-    }());
+    if (!test::kWindows) {
+        EXPECT_EQ(test::mode_of(dir.path("config.json")), 0666u & ~[] {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            return static_cast<unsigned>(mask);
+        }());
+    }
 }
 
 TEST(ConfigFile, MissingFileThatCannotBeCreatedFailsWithTheWriteError) {
@@ -123,6 +126,7 @@ TEST(ConfigFile, UnserialisableRecordIsNotWritten) {
 }
 
 TEST(ConfigFile, SymlinkedConfigStaysALinkAndKeepsItsTargetsMode) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     ScratchFolder dir;
     std::filesystem::create_directory(dir.path("real"));
     dir.write("real/config.json", MINIMAL);

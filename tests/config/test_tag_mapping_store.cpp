@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "config/golden.h"
+#include "support/test_os.h"
 
 namespace tessivo {
 namespace {
@@ -187,6 +188,7 @@ TEST(TagMappingStore, UnserialisableVideoNameStaysInMemory) {
 }
 
 TEST(TagMappingStore, SymlinkedFileStaysALink) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     ScratchFolder dir;
     dir.write("real.json", "{}");
     ::chmod(dir.path("real.json").c_str(), 0640);

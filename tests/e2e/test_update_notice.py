@@ -7,6 +7,7 @@ serves that port itself (or leaves it closed) with a certificate made here."""
 import json
 import os
 import re
+import shlex
 import shutil
 import socket
 import ssl
@@ -25,7 +26,12 @@ UPDATE_BIN = os.environ.get("TESSIVO_UPDATE_BIN",
                             str(Path(__file__).resolve().parents[2] / "build" / "tessivo_update_e2e"))
 PORT = int(os.environ.get("TESSIVO_UPDATE_PORT", "47443"))
 CA_FILE = Path(os.environ.get("TESSIVO_UPDATE_CA", Path(UPDATE_BIN).parent / "update-e2e" / "ca.pem"))
-UPDATE_URL = f"https://127.0.0.1:{PORT}/tessivo/update/"
+# The name the build asks for: WinHTTP verifies "localhost", not the address.
+HOST = os.environ.get("TESSIVO_UPDATE_HOST", "127.0.0.1")
+UPDATE_URL = f"https://{HOST}:{PORT}/tessivo/update/"
+# A command that makes the kiosk trust CA_FILE, given as its last argument,
+# for a build that only trusts its system's store (Windows).
+TRUST_CA = shlex.split(os.environ.get("TESSIVO_UPDATE_TRUST", ""))
 DOWNLOAD_URL = "https://example.invalid/tessivo-1.0.6"
 
 ASSIGN_HEADING = (255, 255, 0)
@@ -200,6 +206,8 @@ class UpdateNoticeTestCase(KioskTestCase):
         cls.cert, cls.key = make_certificate(cls.cert_dir)
         CA_FILE.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(cls.cert, CA_FILE)
+        if TRUST_CA:
+            subprocess.run([*TRUST_CA, str(CA_FILE)], check=True)
 
     @classmethod
     def tearDownClass(cls):

@@ -29,9 +29,12 @@ namespace tessivo::test {
 inline constexpr auto kGenerous = std::chrono::seconds(30);  // loaded 2-core CI machine
 
 // Path of a generated fixture (see tests/fixtures/make_media.sh); generated
-// once per script version, shared by every test process.
+// once per script version, shared by every test process. A cross-built test
+// cannot run the script itself: TESSIVO_TEST_MEDIA names the folder the build
+// machine made for it.
 inline std::string media(const std::string& name) {
-    static const std::string folder = [] {
+    static const std::string folder = []() -> std::string {
+        if (const char* made = std::getenv("TESSIVO_TEST_MEDIA"); made && *made) return made;
         const std::string script = std::string(TESSIVO_SOURCE_DIR) + "/tests/fixtures/make_media.sh";
         std::ifstream in(script);
         std::stringstream text;

@@ -9,6 +9,7 @@
 
 #include "player/ffmpeg_support.h"
 #include "player_test_support.h"
+#include "support/test_os.h"
 
 namespace tessivo {
 namespace {
@@ -394,10 +395,12 @@ namespace {
 class StallingSource {
 public:
     explicit StallingSource(std::size_t bytes_to_send, const std::string& media = "stream.ts")
-        : path_(std::filesystem::temp_directory_path() / ("tessivo-stall-" + std::to_string(::getpid()))) {
+        : path_(std::filesystem::temp_directory_path() /
+                ("tessivo-stall-" + std::to_string(test::current_process_id()))) {
         std::filesystem::remove(path_);
-        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-        writer_fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never closes
+        const auto writer = test::make_fifo_with_idle_writer(path_);  // a writer that never closes
+        EXPECT_TRUE(writer.has_value());
+        writer_fd_ = writer.value_or(-1);
         const auto file = test::media(media);
         data_.resize(std::min<std::size_t>(bytes_to_send, std::filesystem::file_size(file)));
         std::ifstream(file, std::ios::binary).read(data_.data(), static_cast<std::streamsize>(data_.size()));
@@ -432,6 +435,7 @@ private:
 };
 
 TEST(PlayerView, OpeningASourceThatSendsNothingTimesOut) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoFifos);
     StallingSource source(0);
     PlayerOptions options;
     options.open_timeout_seconds = 0.5;
@@ -441,6 +445,7 @@ TEST(PlayerView, OpeningASourceThatSendsNothingTimesOut) {
 }
 
 TEST(PlayerView, ASourceThatStallsMidwayEndsAndStaysEnded) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoFifos);
     const auto size = std::filesystem::file_size(test::media("stream.ts"));
     StallingSource source(static_cast<std::size_t>(size) / 2);
     PlayerOptions options;
@@ -460,6 +465,7 @@ TEST(PlayerView, ASourceThatStallsMidwayEndsAndStaysEnded) {
 // which grows the format's stream table while the decoders run. (Run under
 // ThreadSanitizer, this caught decoders reading that table.)
 TEST(PlayerView, AStreamAddedWhilePlayingDisturbsNothing) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoFifos);
     const std::string media = "stream_added_late.ts";
     StallingSource source(std::filesystem::file_size(test::media(media)), media);
     PlayerOptions options;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/test_os.h"
 
 namespace tessivo {
 namespace {
@@ -66,6 +67,7 @@ TEST_F(VideoFolder, ExtensionIsTheTextAfterTheLastDotInAnyCase) {
 }
 
 TEST_F(VideoFolder, FollowsLinksToFilesButNeverListsFolders) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoSymlinks);
     touch("target.txt");
     mkdir("sub.mov");
     fs::create_symlink(dir_ / "target.txt", dir_ / "file-link.avi");

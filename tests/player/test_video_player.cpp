@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "player_test_support.h"
+#include "support/test_os.h"
 
 namespace tessivo {
 namespace {
@@ -191,10 +192,13 @@ TEST(VideoPlayer, PlayStopCyclesReleaseEverything) {
 // thread: play() and stop() return at once, and the next video plays once the
 // one given up has reached its deadline.
 TEST(VideoPlayer, OpeningNeverBlocksTheCallerAndAStopGivesItUp) {
-    const auto fifo = std::filesystem::temp_directory_path() / ("tessivo-never-" + std::to_string(::getpid()));
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoFifos);
+    const auto fifo =
+        std::filesystem::temp_directory_path() / ("tessivo-never-" + std::to_string(test::current_process_id()));
     std::filesystem::remove(fifo);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // keeps the pipe open, sends nothing
+    const auto idle_writer = test::make_fifo_with_idle_writer(fifo);  // keeps the pipe open, sends nothing
+    ASSERT_TRUE(idle_writer.has_value());
+    const int writer = *idle_writer;
     {
         test::LogCapture log;
         VideoPlayer player(std::make_unique<test::FakeAudioSink>(), open_player_view);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -23,10 +24,20 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 
 class ScratchFolder {
 public:
+    // create_directory tells whether it made the folder, so a name another
+    // test process took is skipped, as mkdtemp would (which Windows lacks).
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessivo-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = base / ("tessivo-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                root_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("no free scratch folder name");
     }
     ~ScratchFolder() {
         std::error_code ec;
