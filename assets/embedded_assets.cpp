@@ -16,7 +16,9 @@ std::span<const unsigned char> span(const unsigned char* begin, const unsigned c
 }
 }  // namespace
 
-std::span<const unsigned char> main_font() { return span(tessivo_font_jetbrains_mono, tessivo_font_jetbrains_mono_end); }
+std::span<const unsigned char> main_font() {
+    return span(tessivo_font_jetbrains_mono, tessivo_font_jetbrains_mono_end);
+}
 std::span<const unsigned char> symbols_font() { return span(tessivo_font_symbols, tessivo_font_symbols_end); }
 std::span<const unsigned char> default_logo_png() { return span(tessivo_logo_png, tessivo_logo_png_end); }
 

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     CLI::App cli{"RFID Video Kiosk - plays videos when tagged objects are placed on reader", "tessivo"};
     cli.add_flag("--mock", args.mock, "Enable mock mode for testing without RFID hardware");
     cli.add_option("--config", args.config, "Path to config.json (default: ./config.json)")->option_text("<CONFIG>");
-    cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")->option_text("<MAPPING>");
+    cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")
+        ->option_text("<MAPPING>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
     cli.add_option("--reader", args.reader,
                    "Read tags from this input device (/dev/input/...) alone, whatever has the focus")
@@ -27,9 +28,7 @@ int main(int argc, char** argv) {
     cli.failure_message(CLI::FailureMessage::help);
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e) == 0 ? 0 : 2;
-    }
+    } catch (const CLI::ParseError& e) { return cli.exit(e) == 0 ? 0 : 2; }
 
     logs::core().info("Starting Tessivo");
     if (auto ran = run_kiosk(args); !ran) {

@@ -30,7 +30,9 @@ using namespace std::chrono_literals;
 double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -109,9 +111,10 @@ int play_stop_cycles(const char* file, long cycles) {
         if (i == 0) after_first = rss_kib();
     }
     const long after = rss_kib();
-    std::printf("{\"file\": \"%s\", \"cycles\": %ld, \"rss_before_kib\": %ld, \"rss_after_first_kib\": %ld, "
-                "\"rss_after_kib\": %ld}\n",
-                file, cycles, before, after_first, after);
+    std::printf(
+        "{\"file\": \"%s\", \"cycles\": %ld, \"rss_before_kib\": %ld, \"rss_after_first_kib\": %ld, "
+        "\"rss_after_kib\": %ld}\n",
+        file, cycles, before, after_first, after);
     return 0;
 }
 
@@ -152,8 +155,9 @@ int main(int argc, char** argv) {
     const double cpu = cpu_seconds() - cpu_before;
     player.stop();
     const long decoded = shown ? static_cast<long>(last_serial - first_serial + 1) : 0;
-    std::printf("{\"file\": \"%s\", \"wall_s\": %.3f, \"cpu_s\": %.3f, \"cpu_percent\": %.1f, "
-                "\"shown\": %ld, \"dropped\": %ld}\n",
-                argv[1], wall, cpu, 100.0 * cpu / wall, shown, decoded - shown);
+    std::printf(
+        "{\"file\": \"%s\", \"wall_s\": %.3f, \"cpu_s\": %.3f, \"cpu_percent\": %.1f, "
+        "\"shown\": %ld, \"dropped\": %ld}\n",
+        argv[1], wall, cpu, 100.0 * cpu / wall, shown, decoded - shown);
     return 0;
 }

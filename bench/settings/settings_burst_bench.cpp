@@ -31,9 +31,10 @@ std::unique_ptr<KioskApp> kiosk_on_opacity_row(const std::string& folder) {
     auto app = std::make_unique<KioskApp>(KioskApp{
         .config = config,
         .config_path = folder + "/config.json",
-        .player = VideoPlayer(nullptr, [](const std::string&, const PlayerOptions&) -> Result<std::unique_ptr<PlayerView>> {
-            return Error::make("no player in this benchmark");
-        }),
+        .player = VideoPlayer(nullptr,
+                              [](const std::string&, const PlayerOptions&) -> Result<std::unique_ptr<PlayerView>> {
+                                  return Error::make("no player in this benchmark");
+                              }),
         .idle_screen = {},
         .update_receiver = std::make_shared<UpdateChannel>(),
         .update_outcome = std::nullopt,

@@ -16,6 +16,8 @@
 namespace tessivo {
 
 namespace actions {
+// One line each, read as a table.
+// clang-format off
 struct TagScanned { std::string tag; bool operator==(const TagScanned&) const = default; };
 struct AdminTrigger { bool operator==(const AdminTrigger&) const = default; };
 struct ExitAdmin { bool operator==(const ExitAdmin&) const = default; };
@@ -45,6 +47,7 @@ struct RowDown { bool operator==(const RowDown&) const = default; };
 struct Left { bool operator==(const Left&) const = default; };
 struct Right { bool operator==(const Right&) const = default; };
 struct Activate { bool operator==(const Activate&) const = default; };
+// clang-format on
 // Another program changed a file; read and parsed off the UI thread.
 struct ConfigFileChanged {
     Config config;
@@ -67,15 +70,15 @@ struct VideoFolderChanged {
 };
 }  // namespace actions
 
-using ActionVariant = std::variant<
-    actions::TagScanned, actions::AdminTrigger, actions::ExitAdmin, actions::Previous, actions::Next,
-    actions::SwitchScreen, actions::DeleteSelected, actions::OpenHighlightedTab, actions::FocusTabBar,
-    actions::SetVideoDirectory, actions::SetLogoPath, actions::SetLogoDisplayMode, actions::SetLogoOpacity,
-    actions::SetScaleMode, actions::SetEndBehavior, actions::SetPlaybackCooldown, actions::SetMockMode,
-    actions::SetFullscreen, actions::SetAdminCodeEnabled, actions::MoveVideoUp, actions::MoveVideoDown,
-    actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
-    actions::RowDown, actions::Left, actions::Right, actions::Activate, actions::ConfigFileChanged,
-    actions::MappingFileChanged, actions::VideoFolderChanged>;
+using ActionVariant =
+    std::variant<actions::TagScanned, actions::AdminTrigger, actions::ExitAdmin, actions::Previous, actions::Next,
+                 actions::SwitchScreen, actions::DeleteSelected, actions::OpenHighlightedTab, actions::FocusTabBar,
+                 actions::SetVideoDirectory, actions::SetLogoPath, actions::SetLogoDisplayMode, actions::SetLogoOpacity,
+                 actions::SetScaleMode, actions::SetEndBehavior, actions::SetPlaybackCooldown, actions::SetMockMode,
+                 actions::SetFullscreen, actions::SetAdminCodeEnabled, actions::MoveVideoUp, actions::MoveVideoDown,
+                 actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
+                 actions::RowDown, actions::Left, actions::Right, actions::Activate, actions::ConfigFileChanged,
+                 actions::MappingFileChanged, actions::VideoFolderChanged>;
 
 // `Action::TagScanned{"0004567890"}` reads as in the design notes.
 struct Action : ActionVariant {

@@ -8,7 +8,14 @@
 namespace tessivo {
 
 // 0-3: the Settings screen with that tab open; 4 Assign; 5 Manage.
-enum class AdminScreen : uint8_t { SettingsVideos = 0, SettingsLogo = 1, SettingsPlayback = 2, SettingsAdvanced = 3, Assign = 4, Manage = 5 };
+enum class AdminScreen : uint8_t {
+    SettingsVideos = 0,
+    SettingsLogo = 1,
+    SettingsPlayback = 2,
+    SettingsAdvanced = 3,
+    Assign = 4,
+    Manage = 5
+};
 enum class SettingsTab : uint8_t { Videos = 0, Logo = 1, Playback = 2, Advanced = 3 };
 
 inline bool is_settings(AdminScreen s) { return static_cast<uint8_t>(s) <= 3; }

@@ -5,10 +5,10 @@
 #include <system_error>
 #include <utility>
 
-#include "common/utf8_path.h"
 #include "app/admin_navigation.h"
 #include "app/settings_keys.h"
 #include "common/logging.h"
+#include "common/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {
@@ -145,7 +145,8 @@ void on_move_video(KioskApp& app, const std::string& name, bool up) {
 // and says when it also replaces a save of the kiosk's own.
 void take_over(KioskApp& app, const std::string& path, FileVersion version) {
     if (app.known_files->kiosk_wrote_since_taken_over(path))
-        logs::core().warn("{} was changed by the kiosk and by another program; the other program's later write wins", path);
+        logs::core().warn("{} was changed by the kiosk and by another program; the other program's later write wins",
+                          path);
     else
         logs::core().info("{} was changed by another program; reloaded", path);
     app.known_files->remember(path, version);
@@ -238,84 +239,83 @@ void enter_admin(KioskApp& app) {
 }
 
 void apply_action(KioskApp& app, const Action& action) {
-    std::visit(
-        Overloaded{
-            [&](const Action::TagScanned& a) { on_tag_scanned(app, a.tag); },
-            [&](const Action::AdminTrigger&) {
-                if (app.config.admin_code_enabled) enter_admin(app);
-            },
-            [&](const Action::ExitAdmin&) {
-                logs::core().info("Exiting assignment mode");
-                app.state = IdleState{};
-                app.tag_reader.clear_buffer();
-            },
-            [&](const Action::Previous&) { on_admin(app, navigate_previous); },
-            [&](const Action::Next&) { on_admin(app, navigate_next); },
-            [&](const Action::SwitchScreen&) { on_admin(app, switch_screen); },
-            [&](const Action::DeleteSelected&) { on_delete_selected(app); },
-            [&](const Action::OpenHighlightedTab&) { on_admin(app, open_highlighted_tab); },
-            [&](const Action::FocusTabBar&) { on_admin(app, focus_tab_bar); },
-            [&](const Action::SetVideoDirectory& a) { on_set_video_directory(app, a.path); },
-            [&](const Action::SetLogoPath& a) { on_set_logo_path(app, a.path); },
-            [&](const Action::SetLogoDisplayMode& a) {
-                logs::core().info("Setting logo display mode to: {}", label(a.mode));
-                app.config.logo.display_mode = a.mode;
-                save_config(app);
-            },
-            [&](const Action::SetLogoOpacity& a) {
-                app.config.logo.opacity = std::clamp(a.opacity, 0.0f, 1.0f);
-                save_config(app);
-            },
-            [&](const Action::SetScaleMode& a) {
-                app.config.playback.scale_mode = a.mode;
-                save_config(app);
-            },
-            [&](const Action::SetEndBehavior& a) {
-                app.config.playback.end_behavior = a.behavior;
-                save_config(app);
-            },
-            [&](const Action::SetPlaybackCooldown& a) {
-                app.config.playback_cooldown_ms = a.ms;
-                save_config(app);
-            },
-            [&](const Action::SetMockMode& a) {
-                app.config.mock_mode = a.on;
-                app.key_logging = a.on;
-                app.tag_reader = TagReader(app.config.input_timeout_ms, a.on);
-                save_config(app);
-            },
-            [&](const Action::SetFullscreen& a) {
-                app.config.fullscreen = a.on;
-                save_config(app);
-            },
-            [&](const Action::SetAdminCodeEnabled& a) {
-                app.config.admin_code_enabled = a.on;
-                save_config(app);
-            },
-            [&](const Action::MoveVideoUp& a) { on_move_video(app, a.name, true); },
-            [&](const Action::MoveVideoDown& a) { on_move_video(app, a.name, false); },
-            [&](const Action::ClearVideoOrder&) {
-                app.config.playback.video_order.clear();
-                save_config(app);
-            },
-            [&](const Action::SetLoopPlaylist& a) {
-                app.config.playback.loop_playlist = a.on;
-                save_config(app);
-            },
-            [&](const Action::SetFadeDuration& a) {
-                app.config.playback.fade_duration_ms = a.ms;
-                save_config(app);
-            },
-            [&](const Action::RowUp&) { on_admin(app, row_up); },
-            [&](const Action::RowDown&) { on_settings(app, settings_row_down); },
-            [&](const Action::Left&) { on_settings(app, settings_left); },
-            [&](const Action::Right&) { on_settings(app, settings_right); },
-            [&](const Action::Activate&) { on_settings(app, settings_activate); },
-            [&](const Action::ConfigFileChanged& a) { on_config_file_changed(app, a); },
-            [&](const Action::MappingFileChanged& a) { on_mapping_file_changed(app, a); },
-            [&](const Action::VideoFolderChanged& a) { on_video_folder_changed(app, a); },
-        },
-        static_cast<const ActionVariant&>(action));
+    std::visit(Overloaded{
+                   [&](const Action::TagScanned& a) { on_tag_scanned(app, a.tag); },
+                   [&](const Action::AdminTrigger&) {
+                       if (app.config.admin_code_enabled) enter_admin(app);
+                   },
+                   [&](const Action::ExitAdmin&) {
+                       logs::core().info("Exiting assignment mode");
+                       app.state = IdleState{};
+                       app.tag_reader.clear_buffer();
+                   },
+                   [&](const Action::Previous&) { on_admin(app, navigate_previous); },
+                   [&](const Action::Next&) { on_admin(app, navigate_next); },
+                   [&](const Action::SwitchScreen&) { on_admin(app, switch_screen); },
+                   [&](const Action::DeleteSelected&) { on_delete_selected(app); },
+                   [&](const Action::OpenHighlightedTab&) { on_admin(app, open_highlighted_tab); },
+                   [&](const Action::FocusTabBar&) { on_admin(app, focus_tab_bar); },
+                   [&](const Action::SetVideoDirectory& a) { on_set_video_directory(app, a.path); },
+                   [&](const Action::SetLogoPath& a) { on_set_logo_path(app, a.path); },
+                   [&](const Action::SetLogoDisplayMode& a) {
+                       logs::core().info("Setting logo display mode to: {}", label(a.mode));
+                       app.config.logo.display_mode = a.mode;
+                       save_config(app);
+                   },
+                   [&](const Action::SetLogoOpacity& a) {
+                       app.config.logo.opacity = std::clamp(a.opacity, 0.0f, 1.0f);
+                       save_config(app);
+                   },
+                   [&](const Action::SetScaleMode& a) {
+                       app.config.playback.scale_mode = a.mode;
+                       save_config(app);
+                   },
+                   [&](const Action::SetEndBehavior& a) {
+                       app.config.playback.end_behavior = a.behavior;
+                       save_config(app);
+                   },
+                   [&](const Action::SetPlaybackCooldown& a) {
+                       app.config.playback_cooldown_ms = a.ms;
+                       save_config(app);
+                   },
+                   [&](const Action::SetMockMode& a) {
+                       app.config.mock_mode = a.on;
+                       app.key_logging = a.on;
+                       app.tag_reader = TagReader(app.config.input_timeout_ms, a.on);
+                       save_config(app);
+                   },
+                   [&](const Action::SetFullscreen& a) {
+                       app.config.fullscreen = a.on;
+                       save_config(app);
+                   },
+                   [&](const Action::SetAdminCodeEnabled& a) {
+                       app.config.admin_code_enabled = a.on;
+                       save_config(app);
+                   },
+                   [&](const Action::MoveVideoUp& a) { on_move_video(app, a.name, true); },
+                   [&](const Action::MoveVideoDown& a) { on_move_video(app, a.name, false); },
+                   [&](const Action::ClearVideoOrder&) {
+                       app.config.playback.video_order.clear();
+                       save_config(app);
+                   },
+                   [&](const Action::SetLoopPlaylist& a) {
+                       app.config.playback.loop_playlist = a.on;
+                       save_config(app);
+                   },
+                   [&](const Action::SetFadeDuration& a) {
+                       app.config.playback.fade_duration_ms = a.ms;
+                       save_config(app);
+                   },
+                   [&](const Action::RowUp&) { on_admin(app, row_up); },
+                   [&](const Action::RowDown&) { on_settings(app, settings_row_down); },
+                   [&](const Action::Left&) { on_settings(app, settings_left); },
+                   [&](const Action::Right&) { on_settings(app, settings_right); },
+                   [&](const Action::Activate&) { on_settings(app, settings_activate); },
+                   [&](const Action::ConfigFileChanged& a) { on_config_file_changed(app, a); },
+                   [&](const Action::MappingFileChanged& a) { on_mapping_file_changed(app, a); },
+                   [&](const Action::VideoFolderChanged& a) { on_video_folder_changed(app, a); },
+               },
+               static_cast<const ActionVariant&>(action));
 }
 
 void apply_actions(KioskApp& app, const Actions& list) {

@@ -103,8 +103,7 @@ void end_of_video_step(KioskApp& app) {
             play_next(app, current);
             break;
         }
-        case EndBehavior::HoldLastFrame:
-            break;
+        case EndBehavior::HoldLastFrame: break;
     }
 }
 

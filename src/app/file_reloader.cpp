@@ -1,6 +1,5 @@
 #include "app/file_reloader.h"
 
-
 #include "app/admin_navigation.h"
 #include "common/logging.h"
 #include "common/utf8_path.h"
@@ -122,7 +121,7 @@ std::optional<std::string> FileReloader::read_changed(const std::string& path, W
         refused_[which].reset();
         return std::nullopt;
     }
-    if (refused_[which] == version) return std::nullopt;        // logged already
+    if (refused_[which] == version) return std::nullopt;  // logged already
     return std::move(text.value());
 }
 

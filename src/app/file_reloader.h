@@ -59,12 +59,12 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::string video_directory_;                   // guarded by mutex_, as configured
-    std::filesystem::path video_folder_;            // guarded by mutex_, absolute, normal
+    std::string video_directory_;                                  // guarded by mutex_, as configured
+    std::filesystem::path video_folder_;                           // guarded by mutex_, absolute, normal
     std::array<std::optional<Instant>, kWhichCount> last_change_;  // guarded by mutex_: waiting for quiet
-    Actions ready_;                                  // guarded by mutex_
-    bool stopping_ = false;                          // guarded by mutex_
-    std::thread thread_;  // last: starts once the fields above exist
+    Actions ready_;                                                // guarded by mutex_
+    bool stopping_ = false;                                        // guarded by mutex_
+    std::thread thread_;                                           // last: starts once the fields above exist
 };
 
 }  // namespace tessivo

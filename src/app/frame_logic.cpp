@@ -37,8 +37,8 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
 
     Actions actions;
     bool quit = false;
-    const bool ctrl_q = std::any_of(keys.begin(), keys.end(),
-                                    [](const KeyPress& p) { return p.key == Key::Q && p.ctrl; });
+    const bool ctrl_q =
+        std::any_of(keys.begin(), keys.end(), [](const KeyPress& p) { return p.key == Key::Q && p.ctrl; });
     if (ctrl_q) {
         logs::core().info("Ctrl+Q pressed, quitting...");
         quit = true;

@@ -28,8 +28,8 @@ inline constexpr const char* NO_VIDEOS_NOTICE = "No video files found in videos 
 inline constexpr float NOTICE_SECONDS = 3.0f;
 
 struct IdleScreenState {
-    TextureRef logo;                              // named "logo"; holds logo_part of the image
-    ImagePart logo_part;                          // placed as the whole image, drawn as this part
+    TextureRef logo;      // named "logo"; holds logo_part of the image
+    ImagePart logo_part;  // placed as the whole image, drawn as this part
     std::optional<std::string> notice_text;
     std::optional<Instant> notice_time;
     uint32_t video_count = 0;

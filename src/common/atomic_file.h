@@ -20,8 +20,7 @@ using AtomicWriteProbe = std::function<bool(AtomicWriteStep)>;
 // Errors carry the OS text as message ("Permission denied", ...); callers wrap
 // it in their own top-level message. A target without any write permission bit
 // counts as read-only even for root.
-Status atomic_write_file(const std::string& path, std::string_view content,
-                         const AtomicWriteProbe& probe = {});
+Status atomic_write_file(const std::string& path, std::string_view content, const AtomicWriteProbe& probe = {});
 
 // Deletes what saves of `path` cut short by a crash left in its folder: regular
 // files named exactly ".<name>.tmp-<pid>-<n>" whose process no longer runs (a

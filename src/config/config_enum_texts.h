@@ -29,8 +29,7 @@ template <>
 struct EnumTexts<EndBehavior> {
     static constexpr std::array<std::string_view, 4> file{"fade_to_logo", "fade_to_black", "play_next_video",
                                                           "hold_last_frame"};
-    static constexpr std::array<std::string_view, 4> labels{"Fade to Logo", "Fade to Black", "Play Next",
-                                                            "Hold Frame"};
+    static constexpr std::array<std::string_view, 4> labels{"Fade to Logo", "Fade to Black", "Play Next", "Hold Frame"};
 };
 
 // Exact, case-sensitive match of a file text.

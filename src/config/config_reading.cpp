@@ -84,7 +84,7 @@ public:
     }
 
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void read(const JsonValue& v, std::string_view key, E& out) {
         if (v.kind != Kind::String) return mismatch(v, key, "a string");
         const auto parsed = enum_from_file_text<E>(v.text);
@@ -95,8 +95,9 @@ public:
                 expected += text;
                 expected += '"';
             }
-            return fail("unknown value \"" + v.text + "\" for \"" + std::string(key) + "\", expected one of " + expected,
-                        v.end);
+            return fail(
+                "unknown value \"" + v.text + "\" for \"" + std::string(key) + "\", expected one of " + expected,
+                v.end);
         }
         out = *parsed;
     }

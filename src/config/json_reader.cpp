@@ -248,9 +248,7 @@ Result<JsonValue> read_json(std::string_view text, DuplicateKeys duplicates) {
     bool ok = false;
     try {
         ok = json::sax_parse(first, last, &builder);
-    } catch (const std::exception& ex) {
-        return Error::make(without_exception_id(ex.what()));
-    }
+    } catch (const std::exception& ex) { return Error::make(without_exception_id(ex.what())); }
     if (!ok) return Error::make(builder.error().empty() ? std::string("invalid JSON") : builder.error());
     return builder.take_root();
 }

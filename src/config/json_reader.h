@@ -28,9 +28,9 @@ struct JsonValue {
 
     Kind kind = Kind::Null;
     bool boolean = false;
-    uint64_t unsigned_number = 0;  // Unsigned
-    double number = 0.0;           // Negative, Float and Unsigned as a double
-    std::string text;              // String content; for Float the number as written
+    uint64_t unsigned_number = 0;     // Unsigned
+    double number = 0.0;              // Negative, Float and Unsigned as a double
+    std::string text;                 // String content; for Float the number as written
     std::vector<JsonMember> members;  // Object, in file order, duplicates kept
     std::vector<JsonValue> items;     // Array
     TextPosition end;                 // last character of the value

@@ -47,8 +47,10 @@ std::string json_float_text(float value) {
     }
     // The exponent without a plus sign or leading zeros: "1e-4", not "1e-04".
     size_t digits = e + 1;
-    if (text[digits] == '+') text.erase(digits, 1);
-    else if (text[digits] == '-') ++digits;
+    if (text[digits] == '+')
+        text.erase(digits, 1);
+    else if (text[digits] == '-')
+        ++digits;
     while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
     return text;
 }

@@ -7,9 +7,7 @@
 
 namespace tessivo {
 
-FileVersion version_of(std::string_view text) {
-    return FileVersion{text.size(), std::hash<std::string_view>{}(text)};
-}
+FileVersion version_of(std::string_view text) { return FileVersion{text.size(), std::hash<std::string_view>{}(text)}; }
 
 void KnownFileContents::remember_file(const std::string& path) {
     if (auto text = read_text_file(path)) remember(path, version_of(*text));

@@ -24,7 +24,7 @@ public:
 
     std::optional<std::string> lookup(std::string_view tag) const;
     Status assign(const std::string& tag, const std::string& video);  // in memory even if saving fails
-    Status remove(const std::string& tag);                           // saves even when nothing was removed
+    Status remove(const std::string& tag);                            // saves even when nothing was removed
     Status save() const;
     std::vector<Pair> snapshot() const;  // unordered
     // Takes another program's version of the file; nothing is saved.

@@ -11,19 +11,37 @@ namespace tessivo {
 
 enum class Key : uint8_t {
     Other,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Enter, Escape, Tab, Space, Backspace, Delete,
-    ArrowUp, ArrowDown, ArrowLeft, ArrowRight,
-    A, Q,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Enter,
+    Escape,
+    Tab,
+    Space,
+    Backspace,
+    Delete,
+    ArrowUp,
+    ArrowDown,
+    ArrowLeft,
+    ArrowRight,
+    A,
+    Q,
 };
 
 struct KeyPress {
     Key key = Key::Other;
     bool ctrl = false;
     bool shift = false;
-    bool repeat = false;  // auto-repeat presses still count as presses
-    Instant at{};         // when the key was really pressed (not when it was read)
-    std::string name;     // for "Key pressed: " logging: Num7, Enter, ArrowDown, F5, ...; empty: not logged
+    bool repeat = false;       // auto-repeat presses still count as presses
+    Instant at{};              // when the key was really pressed (not when it was read)
+    std::string name;          // for "Key pressed: " logging: Num7, Enter, ArrowDown, F5, ...; empty: not logged
     bool reader_only = false;  // from the tag reader's own device: feeds the tag reader alone
 };
 

@@ -13,17 +13,14 @@ SteadyClock::duration timeout_from_ms(uint64_t ms) {
     using std::chrono::milliseconds;
     using std::chrono::seconds;
     const uint64_t whole_seconds = ms / 1000;
-    const auto max_seconds =
-        static_cast<uint64_t>(duration_cast<seconds>(SteadyClock::duration::max()).count());
+    const auto max_seconds = static_cast<uint64_t>(duration_cast<seconds>(SteadyClock::duration::max()).count());
     if (whole_seconds >= max_seconds) return SteadyClock::duration::max();
-    return seconds(static_cast<int64_t>(whole_seconds)) +
-           milliseconds(static_cast<int64_t>(ms % 1000));
+    return seconds(static_cast<int64_t>(whole_seconds)) + milliseconds(static_cast<int64_t>(ms % 1000));
 }
 
 }  // namespace
 
-TagReader::TagReader(uint64_t timeout_ms, bool mock)
-    : timeout_(timeout_from_ms(timeout_ms)), mock_(mock) {
+TagReader::TagReader(uint64_t timeout_ms, bool mock) : timeout_(timeout_from_ms(timeout_ms)), mock_(mock) {
     // One more than a tag so the digit that overflows it never reallocates.
     buffer_.reserve(TAG_LENGTH + 1);
 }
@@ -53,8 +50,7 @@ std::vector<TagEvent> TagReader::on_key(Key key, bool ctrl, bool shift, Instant 
         // A tag left lying on the reader is read again and again; the window
         // counts from the last emitted tag, so it still fires every 2 s.
         if (last_tag_ && last_tag_at_ && *last_tag_ == id) {
-            const auto since = std::chrono::duration_cast<std::chrono::seconds>(
-                saturating_elapsed(*last_tag_at_, at));
+            const auto since = std::chrono::duration_cast<std::chrono::seconds>(saturating_elapsed(*last_tag_at_, at));
             if (since.count() < DUPLICATE_WINDOW_SECS) return events;
         }
         last_tag_ = id;

@@ -14,7 +14,9 @@ inline constexpr size_t TAG_LENGTH = 10;
 inline constexpr int64_t DUPLICATE_WINDOW_SECS = 2;
 
 struct TagEvent {
-    struct Tag { std::string id; };
+    struct Tag {
+        std::string id;
+    };
     struct AdminTrigger {};
     std::variant<Tag, AdminTrigger> v;
 };

@@ -22,8 +22,7 @@ namespace tessivo::modules {
 // Raise with any change to ModuleTable's layout.
 inline constexpr uint32_t kTableVersion = 1;
 
-using OpenPlayerViewFn = Result<std::unique_ptr<PlayerView>> (*)(const std::string& path,
-                                                                  const PlayerOptions& options);
+using OpenPlayerViewFn = Result<std::unique_ptr<PlayerView>> (*)(const std::string& path, const PlayerOptions& options);
 using ChooseImageFileFn = std::optional<std::string> (*)();
 using ChooseFolderFn = std::optional<std::string> (*)(const std::string& start);
 using HttpsGetFn = Result<HttpReply> (*)(const HttpsGetRequest& request);

@@ -96,9 +96,8 @@ std::optional<std::string> choose_image_file_gtk() {
 
 std::optional<std::string> choose_folder_gtk(const std::string& start) {
     if (!gtk_ready()) return std::nullopt;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     if (!dialog) return std::nullopt;
     start_in(GTK_FILE_CHOOSER(dialog), start);
     return run_chooser(dialog);

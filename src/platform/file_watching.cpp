@@ -32,7 +32,9 @@ std::unique_ptr<FileWatching> FileWatching::start(KioskApp& app) {
 
 FileWatching::FileWatching(std::unique_ptr<FolderWatcher> watcher, std::string config_folder,
                            std::string mapping_folder)
-    : watcher_(std::move(watcher)), config_folder_(std::move(config_folder)), mapping_folder_(std::move(mapping_folder)) {}
+    : watcher_(std::move(watcher)),
+      config_folder_(std::move(config_folder)),
+      mapping_folder_(std::move(mapping_folder)) {}
 
 void FileWatching::follow(const KioskApp& app) {
     if (app.config.video_directory != video_directory_) watch(app.config.video_directory);

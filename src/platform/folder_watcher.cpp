@@ -147,11 +147,11 @@ private:
     const int wake_;
     Changed changed_;
     std::mutex mutex_;
-    std::set<std::string> wanted_;         // guarded by mutex_
+    std::set<std::string> wanted_;          // guarded by mutex_
     std::map<int, std::string> folder_of_;  // guarded by mutex_: watch descriptor -> folder
-    bool missing_ = false;                 // guarded by mutex_: a wanted folder is not watched
-    bool stopping_ = false;                // guarded by mutex_
-    std::thread thread_;                   // last: starts once the fields above exist
+    bool missing_ = false;                  // guarded by mutex_: a wanted folder is not watched
+    bool stopping_ = false;                 // guarded by mutex_
+    std::thread thread_;                    // last: starts once the fields above exist
 };
 
 }  // namespace

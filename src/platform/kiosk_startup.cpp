@@ -14,11 +14,11 @@
 #include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
 #include "platform/service_notify.h"
+#include "platform/system_fonts.h"
 #include "platform/tag_device.h"
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
 #include "player/video_library.h"
-#include "platform/system_fonts.h"
 #include "ui/admin_names_ahead.h"
 #include "ui/font_refresh.h"
 #include "ui/kiosk_frame.h"
@@ -136,11 +136,12 @@ Status run_kiosk(const Args& args) {
     KeyPresses frame_keys;
     std::unique_ptr<KioskFrame> frame;
     ShellCallbacks callbacks{
-        .font_atlas = [&] {
-            fonts = std::make_unique<FontRefresh>(baking.get(), open_fallback_fonts);
-            frame = std::make_unique<KioskFrame>(fonts.get());
-            return fonts->current().atlas.get();
-        },
+        .font_atlas =
+            [&] {
+                fonts = std::make_unique<FontRefresh>(baking.get(), open_fallback_fonts);
+                frame = std::make_unique<KioskFrame>(fonts.get());
+                return fonts->current().atlas.get();
+            },
         .fonts_replaced = [&] { return fonts->install_ready(ImGui::GetIO()); },
         .create = [&]() -> Status {
             auto built = build_app(args, fonts->current(), background);
@@ -157,7 +158,8 @@ Status run_kiosk(const Args& args) {
             }
             if (!args.reader.empty()) {
                 tag_device = start_tag_device(args.reader);
-                if (!tag_device) logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
+                if (!tag_device)
+                    logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
             }
             file_watching = FileWatching::start(*app);
             return {};
@@ -195,13 +197,14 @@ Status run_kiosk(const Args& args) {
                 start_loading_player_module();
             },
         // Textures and the player go while the GL context still exists.
-        .destroy = [&] {
-            if (notifier) notifier->stopping();
-            tag_device.reset();
-            file_watching.reset();
-            frame.reset();
-            app.reset();
-        },
+        .destroy =
+            [&] {
+                if (notifier) notifier->stopping();
+                tag_device.reset();
+                file_watching.reset();
+                frame.reset();
+                app.reset();
+            },
     };
     return run_window_shell(window_options(args.windowed), callbacks);
 }

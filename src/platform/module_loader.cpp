@@ -44,8 +44,8 @@ Status check_module_table(const modules::Module& module, const modules::ModuleTa
                           const char* expected_stamp) {
     const std::string failed = std::string("Failed to load ") + module.file;
     if (table.version != modules::kTableVersion) {
-        return Error::make(failed, "its entry table has layout " + std::to_string(table.version) + ", this kiosk reads " +
-                                       std::to_string(modules::kTableVersion));
+        return Error::make(failed, "its entry table has layout " + std::to_string(table.version) +
+                                       ", this kiosk reads " + std::to_string(modules::kTableVersion));
     }
     const char* stamp = table.build_stamp ? table.build_stamp : "";
     if (std::strcmp(stamp, expected_stamp) != 0) {

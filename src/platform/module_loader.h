@@ -14,8 +14,7 @@ namespace tessivo {
 Result<const modules::ModuleTable*> load_module(const modules::Module& module);
 
 // Whether `table` comes from this build: same layout version and build stamp.
-Status check_module_table(const modules::Module& module, const modules::ModuleTable& table,
-                          const char* expected_stamp);
+Status check_module_table(const modules::Module& module, const modules::ModuleTable& table, const char* expected_stamp);
 
 // Finds the module's table, unchecked: from its shared object beside the
 // executable, or where the build links the modules in, directly. One

@@ -2,8 +2,8 @@
 // brings them with the system, so there is nothing to load on first use.
 #include "platform/native_dialogs.h"
 
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <system_error>

@@ -45,8 +45,8 @@ std::optional<FontFile> map_font(const std::wstring& path, int face) {
         return std::nullopt;
     }
     std::shared_ptr<const void> keep(bytes, [](const void* p) { UnmapViewOfFile(p); });
-    return FontFile{{static_cast<const unsigned char*>(bytes), static_cast<size_t>(size.QuadPart)}, face,
-                    std::move(keep)};
+    return FontFile{
+        {static_cast<const unsigned char*>(bytes), static_cast<size_t>(size.QuadPart)}, face, std::move(keep)};
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/url_opener.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdint>
 

@@ -154,8 +154,10 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         SDL_Event event;
         bool have_event = false;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_now()).count();
-        if (wait > 0) have_event = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
-        else have_event = SDL_PollEvent(&event) == 1;
+        if (wait > 0)
+            have_event = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
+        else
+            have_event = SDL_PollEvent(&event) == 1;
 
         keys.clear();
         const Instant now = steady_now();
@@ -172,9 +174,10 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
                     break;
                 case SDL_KEYDOWN:
                     keys.push_back(to_key_press(event.key, press_time_of(pending_time, event.key, now)));
-                    logs::core().trace("Key {} read {} ms after it was pressed ({})", keys.back().name,
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(now - keys.back().at).count(),
-                                       pending_time.set ? "X server time" : "SDL time");
+                    logs::core().trace(
+                        "Key {} read {} ms after it was pressed ({})", keys.back().name,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - keys.back().at).count(),
+                        pending_time.set ? "X server time" : "SDL time");
                     pending_time = {};
                     break;
                 default: break;
@@ -199,12 +202,15 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         const Instant laid_out = steady_now();
         if (outcome.quit) running = false;
         wake_at = outcome.wake_at;
-        if (const bool show = pointer_shown(options.fullscreen, outcome.takes_clicks, last_pointer_motion, steady_now());
+        if (const bool show =
+                pointer_shown(options.fullscreen, outcome.takes_clicks, last_pointer_motion, steady_now());
             show != pointer_visible) {
             // Hidden, ImGui must not show it again for its own cursor shapes.
             ImGuiIO& io = ImGui::GetIO();
-            if (show) io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
-            else io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            if (show)
+                io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+            else
+                io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
             SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
             pointer_visible = show;
         }

@@ -4,8 +4,8 @@
 // the SDL event for that message is read later, so the stamps wait in order.
 #include "platform/x11_key_time.h"
 
-#include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_system.h>
+#include <SDL2/SDL_syswm.h>
 #include <windows.h>
 
 #include <chrono>
@@ -58,7 +58,8 @@ std::optional<uint32_t> x11_key_press_time(const SDL_Event& event) {
         // Callers compare with the steady clock's milliseconds: carry the
         // message's age over to that clock.
         const auto age_ms = static_cast<uint32_t>(GetTickCount()) - static_cast<uint32_t>(stamp.time);
-        const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now().time_since_epoch()).count();
+        const auto now_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(steady_now().time_since_epoch()).count();
         return static_cast<uint32_t>(now_ms) - age_ms;
     }
     return std::nullopt;

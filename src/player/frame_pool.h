@@ -17,7 +17,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxSpare = 2;  // enough for the steady flow; more is idle memory
-    std::mutex mutex_;  // guards spare_
+    std::mutex mutex_;                           // guards spare_
     std::vector<std::unique_ptr<VideoFrame>> spare_;
 };
 

@@ -65,7 +65,8 @@ DueFrames FrameQueue::take_due(uint64_t generation, double clock) {
 std::optional<double> FrameQueue::next_pts(uint64_t generation) const {
     std::lock_guard lock(state_->mutex);
     const auto& frames = state_->frames;
-    const auto it = std::find_if(frames.begin(), frames.end(), [&](const FramePtr& f) { return f->generation == generation; });
+    const auto it =
+        std::find_if(frames.begin(), frames.end(), [&](const FramePtr& f) { return f->generation == generation; });
     if (it == frames.end()) return std::nullopt;
     return (*it)->pts;
 }

@@ -21,7 +21,7 @@ namespace tessivo {
 using FramePtr = std::shared_ptr<const VideoFrame>;
 
 struct DueFrames {
-    FramePtr newest;      // null when nothing is due
+    FramePtr newest;       // null when nothing is due
     std::size_t late = 0;  // due frames skipped in favour of a newer one
 };
 

@@ -22,8 +22,8 @@ int normalized_quarter_turn(double degrees) {
 }  // namespace
 
 int upright_rotation(const AVStream& stream) {
-    const auto* matrix = reinterpret_cast<const int32_t*>(
-        av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    const auto* matrix =
+        reinterpret_cast<const int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (matrix) {
         // The matrix gives the counter-clockwise angle; we turn clockwise.
         const double angle = av_display_rotation_get(matrix);

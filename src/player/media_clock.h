@@ -18,9 +18,7 @@ struct MediaClock {
     bool set = false;
 };
 
-inline double seconds_between(Instant from, Instant to) {
-    return std::chrono::duration<double>(to - from).count();
-}
+inline double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
 inline void set_clock_at(MediaClock& clock, double pts, uint64_t generation, Instant at) {
     clock = MediaClock{pts, at, generation, true};

@@ -29,9 +29,7 @@ Result<Opened> open(const std::string& path) {
 // A read on Windows blocks until data comes; there is no poll() for files.
 bool wait_readable(int, int) { return true; }
 
-std::int64_t read(int fd, std::uint8_t* buffer, int size) {
-    return ::_read(fd, buffer, static_cast<unsigned>(size));
-}
+std::int64_t read(int fd, std::uint8_t* buffer, int size) { return ::_read(fd, buffer, static_cast<unsigned>(size)); }
 
 // _lseeki64: a plain lseek stops at 2 GB here.
 std::int64_t seek(int fd, std::int64_t offset, int whence) { return ::_lseeki64(fd, offset, whence); }

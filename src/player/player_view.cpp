@@ -50,8 +50,7 @@ int64_t steady_nanos(Instant at) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-PlayerViewImpl::PlayerViewImpl(std::string path, PlayerOptions options)
-    : path_(std::move(path)), options_(options) {}
+PlayerViewImpl::PlayerViewImpl(std::string path, PlayerOptions options) : path_(std::move(path)), options_(options) {}
 
 PlayerViewImpl::~PlayerViewImpl() {
     playing_.store(false);

@@ -31,14 +31,14 @@ namespace tessivo {
 // busy machine would otherwise drop pictures of a 4K video.
 inline constexpr std::size_t kVideoFrameQueue = 1;
 inline constexpr std::size_t kVideoFrameQueueWhenBehind = 2;
-inline constexpr std::size_t kMaxQueuedBytes = 15u << 20;   // demuxer pauses above this in all queues
-inline constexpr std::size_t kEnoughPackets = 25;           // ...or when each queue holds this many
-inline constexpr double kEnoughQueuedSeconds = 1.0;         // ...covering at least this much time
-inline constexpr int kAudioBlockFrames = 1024;              // one device buffer at 44.1 kHz
-inline constexpr std::size_t kAudioBlocks = 48;             // about 1.1 s of decoded sound
-inline constexpr double kAudioClockMaxAge = 0.3;            // older audio stamps: sound stalled, use the wall clock
-inline constexpr double kAudioOutputTimeout = 0.5;          // no device callback for this long: output is gone
-inline constexpr double kClockStartWait = 0.3;              // longest the first picture waits for the decoder
+inline constexpr std::size_t kMaxQueuedBytes = 15u << 20;  // demuxer pauses above this in all queues
+inline constexpr std::size_t kEnoughPackets = 25;          // ...or when each queue holds this many
+inline constexpr double kEnoughQueuedSeconds = 1.0;        // ...covering at least this much time
+inline constexpr int kAudioBlockFrames = 1024;             // one device buffer at 44.1 kHz
+inline constexpr std::size_t kAudioBlocks = 48;            // about 1.1 s of decoded sound
+inline constexpr double kAudioClockMaxAge = 0.3;           // older audio stamps: sound stalled, use the wall clock
+inline constexpr double kAudioOutputTimeout = 0.5;         // no device callback for this long: output is gone
+inline constexpr double kClockStartWait = 0.3;             // longest the first picture waits for the decoder
 
 // A queued packet; null marks the end of the stream for its generation.
 using PacketQueue = SerialQueue<PacketPtr>;
@@ -112,7 +112,7 @@ private:
     // adds streams as it meets them) while the decoders run.
     AVRational video_time_base_{0, 1};
     AVRational audio_time_base_{0, 1};
-    double start_time_ = 0.0;         // seconds; subtracted so that pts start near 0
+    double start_time_ = 0.0;  // seconds; subtracted so that pts start near 0
     double frame_duration_ = 1.0 / 25.0;
     int rotation_ = 0;
     int display_width_ = 0;
@@ -123,14 +123,14 @@ private:
     std::unique_ptr<AudioRing> ring_;  // producer: audio thread; consumer: device callback
 
     // --- Owned by one worker thread while running (UI thread while stopped). ---
-    SwsPtr scaler_;                  // video thread
+    SwsPtr scaler_;  // video thread
     const SwsContext* scaler_configured_ = nullptr;
-    std::vector<uint8_t> unrotated_;  // video thread
-    double video_next_pts_ = 0.0;     // video thread
-    double video_last_pts_ = 0.0;     // video thread: of the newest picture handed out
+    std::vector<uint8_t> unrotated_;           // video thread
+    double video_next_pts_ = 0.0;              // video thread
+    double video_last_pts_ = 0.0;              // video thread: of the newest picture handed out
     std::optional<double> shown_through_pts_;  // video thread: pictures up to here came from first_decoder_
     bool first_picture_announced_ = false;     // video thread
-    SwrPtr resampler_;                // audio thread
+    SwrPtr resampler_;                         // audio thread
     AVChannelLayout resampler_layout_{};
     int resampler_rate_ = 0;
     int resampler_format_ = -1;
@@ -138,18 +138,18 @@ private:
     double audio_next_pts_ = 0.0;   // audio thread
 
     // --- Shared between threads: atomics or their own locks. ---
-    std::atomic<uint64_t> generation_{1};       // written by the UI thread only
-    std::atomic<bool> abort_{false};            // written by the UI thread only
-    std::atomic<bool> playing_{false};          // the callback plays silence unless set
-    std::atomic<uint64_t> pictures_started_{0}; // generation whose presentation clock has started
-    std::atomic<uint64_t> video_drained_{0};    // last generation the video decoder drained to its end
-    std::atomic<uint64_t> audio_drained_{0};    // the same for sound
+    std::atomic<uint64_t> generation_{1};           // written by the UI thread only
+    std::atomic<bool> abort_{false};                // written by the UI thread only
+    std::atomic<bool> playing_{false};              // the callback plays silence unless set
+    std::atomic<uint64_t> pictures_started_{0};     // generation whose presentation clock has started
+    std::atomic<uint64_t> video_drained_{0};        // last generation the video decoder drained to its end
+    std::atomic<uint64_t> audio_drained_{0};        // the same for sound
     std::atomic<uint64_t> produced_generation_{0};  // generation of the newest decoded picture
-    std::atomic<bool> seek_failed_{false};      // a rewind could not seek: nothing more will come
-    std::atomic<int64_t> last_progress_ns_{0};  // steady clock of the last packet, frame or sound
-    std::atomic<int64_t> last_callback_ns_{0};  // steady clock of the last device callback
+    std::atomic<bool> seek_failed_{false};          // a rewind could not seek: nothing more will come
+    std::atomic<int64_t> last_progress_ns_{0};      // steady clock of the last packet, frame or sound
+    std::atomic<int64_t> last_callback_ns_{0};      // steady clock of the last device callback
     std::atomic<uint64_t> next_frame_serial_{1};
-    std::mutex demux_mutex_;                    // guards seek_requested_
+    std::mutex demux_mutex_;  // guards seek_requested_
     std::condition_variable demux_wake_;
     bool seek_requested_ = false;
     PacketQueue video_packets_;

@@ -23,10 +23,8 @@ bool full_range(const AVFrame& frame) {
         case AV_PIX_FMT_YUVJ420P:
         case AV_PIX_FMT_YUVJ422P:
         case AV_PIX_FMT_YUVJ444P:
-        case AV_PIX_FMT_YUVJ440P:
-            return true;
-        default:
-            return frame.color_range == AVCOL_RANGE_JPEG;
+        case AV_PIX_FMT_YUVJ440P: return true;
+        default: return frame.color_range == AVCOL_RANGE_JPEG;
     }
 }
 
@@ -37,8 +35,7 @@ int yuv_matrix(const AVFrame& frame) {
         case AVCOL_SPC_BT470BG:
         case AVCOL_SPC_SMPTE170M:
         case AVCOL_SPC_SMPTE240M:
-        case AVCOL_SPC_BT2020_NCL:
-            return frame.colorspace;
+        case AVCOL_SPC_BT2020_NCL: return frame.colorspace;
         default:  // untagged: HD material is BT.709, smaller pictures BT.601
             return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     }
@@ -85,8 +82,8 @@ bool PlayerViewImpl::seek_to_start() {
     AVFormatContext* format = input_->format();
     if (!input_->seekable()) return false;
     const int64_t target = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
-    if (avformat_seek_file(format, -1, std::numeric_limits<int64_t>::min(), target,
-                           std::numeric_limits<int64_t>::max(), 0) >= 0) {
+    if (avformat_seek_file(format, -1, std::numeric_limits<int64_t>::min(), target, std::numeric_limits<int64_t>::max(),
+                           0) >= 0) {
         return true;
     }
     return av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
@@ -259,9 +256,9 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     const PictureSize size = converted_size(frame.width, frame.height);
     const int width = size.width;
     const int height = size.height;
-    SwsContext* scaler = sws_getCachedContext(scaler_.release(), frame.width, frame.height,
-                                              static_cast<AVPixelFormat>(frame.format), width, height, AV_PIX_FMT_RGBA,
-                                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* scaler =
+        sws_getCachedContext(scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                             width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
     if (!scaler) return true;  // a picture format we cannot convert: skip the frame
     if (scaler != scaler_configured_) {

@@ -49,8 +49,7 @@ bool has_video_extension(std::string_view name) {
     const auto extension = extension_of(name);
     if (!extension) return false;
     const std::string lowered = lower_for_matching(*extension);
-    return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), lowered) !=
-           VIDEO_EXTENSIONS.end();
+    return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), lowered) != VIDEO_EXTENSIONS.end();
 }
 
 }  // namespace

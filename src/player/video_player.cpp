@@ -4,15 +4,15 @@
 #include <mutex>
 #include <system_error>
 
-#include "common/utf8_path.h"
 #include "common/logging.h"
 #include "common/serial_worker.h"
 #include "common/utf8.h"
+#include "common/utf8_path.h"
 
 namespace tessivo {
 
 struct VideoPlayer::OpenSlot {
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex;     // guards everything below
     uint64_t wanted = 0;  // the open the UI thread waits for; 0: none
     uint64_t last_id = 0;
     std::optional<Result<std::unique_ptr<PlayerView>>> result;  // of `wanted`

@@ -18,8 +18,8 @@ TextureRef create_rgba_texture(const uint8_t* rgba, const ImagePart& part) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(part.image_width));
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(part.x));
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(part.y));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/utf8_path.h"
 #include "common/logging.h"
+#include "common/utf8_path.h"
 #include "ui/fonts.h"
 #include "ui/full_window_panel.h"
 #include "ui/gl_texture.h"

@@ -28,10 +28,8 @@ Rect logo_rect(LogoDisplayMode mode, float lw, float lh, const Rect& p) {
             }
             break;
         }
-        case LogoDisplayMode::Stretched:
-            return p;
-        case LogoDisplayMode::Tiled:
-            return {p.x, p.y, lw, lh};
+        case LogoDisplayMode::Stretched: return p;
+        case LogoDisplayMode::Tiled: return {p.x, p.y, lw, lh};
     }
     return {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
 }
@@ -57,10 +55,22 @@ Rect video_rect(ScaleMode mode, float vw, float vh, const Rect& p) {
     float w = 0, h = 0;
     switch (mode) {
         case ScaleMode::Fit:
-            if (va > pa) { w = p.w; h = p.w / va; } else { w = p.h * va; h = p.h; }
+            if (va > pa) {
+                w = p.w;
+                h = p.w / va;
+            } else {
+                w = p.h * va;
+                h = p.h;
+            }
             break;
         case ScaleMode::Fill:
-            if (va <= pa) { w = p.w; h = p.w / va; } else { w = p.h * va; h = p.h; }
+            if (va <= pa) {
+                w = p.w;
+                h = p.w / va;
+            } else {
+                w = p.h * va;
+                h = p.h;
+            }
             break;
         case ScaleMode::Stretch:
             w = p.w;

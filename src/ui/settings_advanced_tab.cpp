@@ -58,8 +58,8 @@ void draw_advanced_tab(const AdminState& admin, const ScreenContext& ctx, Action
     if (auto on = switch_card("Fullscreen on Startup", "Launch in fullscreen mode", config.fullscreen, row == 1))
         out.push_back(Action::SetFullscreen{*on});
     vspace(8);
-    if (auto on = switch_card("Enable Admin Access", "Allow Ctrl+Shift+A to open settings",
-                              config.admin_code_enabled, row == 2))
+    if (auto on = switch_card("Enable Admin Access", "Allow Ctrl+Shift+A to open settings", config.admin_code_enabled,
+                              row == 2))
         out.push_back(Action::SetAdminCodeEnabled{*on});
     vspace(24);
 

@@ -38,8 +38,7 @@ std::optional<uint64_t> millis_slider(const char* id, std::string_view prefix, u
                                 .rounding = 4,
                                 .outlined = focused});
     float value = static_cast<float>(ms);
-    const bool changed =
-        range_slider(id, value, static_cast<float>(MIN_SLIDER_MS), static_cast<float>(MAX_SLIDER_MS));
+    const bool changed = range_slider(id, value, static_cast<float>(MIN_SLIDER_MS), static_cast<float>(MAX_SLIDER_MS));
     log_last_item(id);
     if (!changed) return std::nullopt;
     return static_cast<uint64_t>(value);

@@ -65,8 +65,7 @@ void tab_bar(const AdminState& admin) {
         gap = 8;
     }
     ImGui::SameLine(0, 8 + 24);
-    text(admin.on_tab_bar ? "←→ Navigate  •  Enter Select  •  Esc Exit" : "Esc Back to tabs", 12,
-         rgb(120, 120, 140));
+    text(admin.on_tab_bar ? "←→ Navigate  •  Enter Select  •  Esc Exit" : "Esc Back to tabs", 12, rgb(120, 120, 140));
     ImGui::EndGroup();
     const ImVec2 items_max = ImGui::GetItemRectMax();
 

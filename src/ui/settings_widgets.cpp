@@ -87,8 +87,8 @@ bool range_slider(const char* id, float& value, float min, float max) {
 }
 
 void outline_last_item(float rounding) {
-    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                                        ImGui::GetColorU32(FOCUS), rounding, 0, FOCUS_OUTLINE);
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::GetColorU32(FOCUS),
+                                        rounding, 0, FOCUS_OUTLINE);
 }
 
 void set_widget_log(std::vector<WidgetPlace>* log) { g_widget_log = log; }
@@ -116,8 +116,7 @@ FramedGroup::~FramedGroup() {
 
     splitter_.SetCurrentChannel(draw_list_, 0);
     if (look_.fill) draw_list_->AddRectFilled(start_, end, ImGui::GetColorU32(*look_.fill), look_.rounding);
-    if (look_.outlined)
-        draw_list_->AddRect(start_, end, ImGui::GetColorU32(FOCUS), look_.rounding, 0, FOCUS_OUTLINE);
+    if (look_.outlined) draw_list_->AddRect(start_, end, ImGui::GetColorU32(FOCUS), look_.rounding, 0, FOCUS_OUTLINE);
     splitter_.Merge(draw_list_);
 
     // Reserve the whole frame, margins included, as the group's extent.

@@ -74,7 +74,7 @@ struct FrameLook {
     ImVec2 margin_right_bottom{0, 0};
     float rounding = 0;
     std::optional<ImVec4> fill = std::nullopt;
-    bool outlined = false;     // the 2-point focus outline
+    bool outlined = false;  // the 2-point focus outline
     float min_inner_width = 0;
 };
 class FramedGroup {

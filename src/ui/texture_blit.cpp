@@ -47,7 +47,7 @@ void TextureBlit::blit() {
     // rows from the bottom, so the blit turns it over.
     const bool own_size = x1 - x0 == tex_w_ && bottom - top == tex_h_;
     gl_framebuffer().blit(0, 0, tex_w_, tex_h_, x0, height - top, x1, height - bottom, GL_COLOR_BUFFER_BIT,
-                      own_size ? GL_NEAREST : GL_LINEAR);
+                          own_size ? GL_NEAREST : GL_LINEAR);
     gl_framebuffer().bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
 }
 

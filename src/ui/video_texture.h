@@ -32,7 +32,7 @@ public:
     void release();
 
     bool empty() const { return !has_picture_; }  // no picture to draw
-    uint32_t name() const { return texture_; }  // the GL texture name
+    uint32_t name() const { return texture_; }    // the GL texture name
     int width() const { return width_; }
     int height() const { return height_; }
     uint64_t frame_serial() const { return serial_; }  // of the picture last uploaded

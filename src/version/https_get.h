@@ -16,8 +16,8 @@ namespace tessivo {
 
 struct HttpsGetRequest {
     std::string url;
-    std::vector<std::string> headers;  // "Name: value"
-    std::string ca_file;               // empty: the system trust store
+    std::vector<std::string> headers;                   // "Name: value"
+    std::string ca_file;                                // empty: the system trust store
     std::chrono::milliseconds connect_timeout{30'000};  // TCP and TLS handshake
     std::chrono::milliseconds read_idle_limit{10'000};  // no byte received while awaiting or reading the response
     std::chrono::milliseconds write_idle_limit{5'000};  // no byte sent while sending the request

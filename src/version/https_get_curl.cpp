@@ -34,7 +34,7 @@ struct Transfer {
     curl_off_t last_dlnow = 0;
     curl_off_t last_ulnow = 0;
     std::size_t header_bytes = 0;  // all responses, redirects included
-    long header_status = 0;  // status line of the response being read
+    long header_status = 0;        // status line of the response being read
     bool location_seen = false;
 
     void mark_activity() { last_activity = Clock::now(); }
@@ -46,8 +46,7 @@ struct Transfer {
 };
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -91,9 +90,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     } else if (line == "\r\n" || line == "\n") {
         // End of a redirect's headers: the next request may need a new
         // connection, which the connect timeout covers.
-        if (t.header_status >= 300 && t.header_status < 400 && t.location_seen) {
-            t.phase = Phase::Connecting;
-        }
+        if (t.header_status >= 300 && t.header_status < 400 && t.location_seen) { t.phase = Phase::Connecting; }
     }
     return bytes;
 }
@@ -131,8 +128,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
         return 1;
     }
     if (t.phase == Phase::Receiving && idle > t.request.read_idle_limit) {
-        t.abort_reason =
-            "timed out: no data received for " + std::to_string(t.request.read_idle_limit.count()) + " ms";
+        t.abort_reason = "timed out: no data received for " + std::to_string(t.request.read_idle_limit.count()) + " ms";
         return 1;
     }
     return 0;
@@ -189,19 +185,13 @@ Result<HttpReply> curl_https_get(const HttpsGetRequest& request) {
     std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) {
-        return Error::make("could not create an HTTP client");
-    }
+    if (!easy) { return Error::make("could not create an HTTP client"); }
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const auto& header : request.headers) {
         // Appending returns the list's head, or null (list untouched) when out of memory.
         curl_slist* head = curl_slist_append(headers.get(), header.c_str());
-        if (head == nullptr) {
-            return Error::make("could not build the request headers");
-        }
-        if (head != headers.get()) {
-            headers.reset(head);
-        }
+        if (head == nullptr) { return Error::make("could not build the request headers"); }
+        if (head != headers.get()) { headers.reset(head); }
     }
 
     Transfer transfer(request, easy.get());
@@ -220,9 +210,7 @@ Result<HttpReply> curl_https_get(const HttpsGetRequest& request) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.ca_file.empty()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, request.ca_file.c_str());
-    }
+    if (!request.ca_file.empty()) { curl_easy_setopt(e, CURLOPT_CAINFO, request.ca_file.c_str()); }
     // Error statuses end the transfer before their body is read.
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
@@ -240,13 +228,9 @@ Result<HttpReply> curl_https_get(const HttpsGetRequest& request) {
     const CURLcode code = perform(e, transfer);
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    if (code == CURLE_HTTP_RETURNED_ERROR) {
-        return HttpReply{status, {}};
-    }
+    if (code == CURLE_HTTP_RETURNED_ERROR) { return HttpReply{status, {}}; }
     if (code != CURLE_OK) {
-        if (!transfer.abort_reason.empty()) {
-            return Error::make(transfer.abort_reason);
-        }
+        if (!transfer.abort_reason.empty()) { return Error::make(transfer.abort_reason); }
         return Error::make(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
     }
     return HttpReply{status, std::move(transfer.body)};

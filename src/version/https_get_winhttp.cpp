@@ -29,10 +29,10 @@ struct Handle {
 // WinHTTP's messages live in its own module, not the system's table.
 std::string winhttp_error_text(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                   nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out = n ? narrow(std::wstring_view(text, n)) : "WinHTTP error";
     if (text) LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
@@ -44,8 +44,10 @@ Error failure(const char* step, const HttpsGetRequest& request) {
     const DWORD code = GetLastError();
     if (code == ERROR_WINHTTP_TIMEOUT) {
         if (std::string(step) == "send")
-            return Error::make("timed out: no data sent for " + std::to_string(request.write_idle_limit.count()) + " ms");
-        return Error::make("timed out: no data received for " + std::to_string(request.read_idle_limit.count()) + " ms");
+            return Error::make("timed out: no data sent for " + std::to_string(request.write_idle_limit.count()) +
+                               " ms");
+        return Error::make("timed out: no data received for " + std::to_string(request.read_idle_limit.count()) +
+                           " ms");
     }
     return Error::make(winhttp_error_text(code));
 }
@@ -72,11 +74,11 @@ Result<HttpReply> https_get(const HttpsGetRequest& request) {
 
     // The certificate is checked against the system store; a separate CA file
     // (request.ca_file) is a Linux test aid with no WinHTTP counterpart.
-    Handle session(WinHttpOpen(L"Tessivo", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+    Handle session(
+        WinHttpOpen(L"Tessivo", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return failure("open", request);
-    WinHttpSetTimeouts(session.h, ms(request.connect_timeout), ms(request.connect_timeout), ms(request.write_idle_limit),
-                       ms(request.read_idle_limit));
+    WinHttpSetTimeouts(session.h, ms(request.connect_timeout), ms(request.connect_timeout),
+                       ms(request.write_idle_limit), ms(request.read_idle_limit));
     DWORD redirect_policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY, &redirect_policy, sizeof redirect_policy);
 
@@ -106,8 +108,8 @@ Result<HttpReply> https_get(const HttpsGetRequest& request) {
     // http, which the policy above forbids; still check where we ended.
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(call.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(call.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return failure("status", request);
     // Error statuses end the exchange before their body is read.
     if (status >= 400) return HttpReply{static_cast<long>(status), {}};

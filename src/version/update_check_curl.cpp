@@ -25,7 +25,9 @@ UpdateCheckOutcome check_for_updates_at(const UpdateCheckTarget& target) {
     return outcome;
 }
 
-UpdateCheckOutcome check_for_updates() { return check_for_updates_at(UpdateCheckTarget{update_url(), update_ca_file()}); }
+UpdateCheckOutcome check_for_updates() {
+    return check_for_updates_at(UpdateCheckTarget{update_url(), update_ca_file()});
+}
 
 void UpdateCheckThread::start(std::shared_ptr<UpdateChannel> channel) {
     start(std::move(channel), UpdateCheckTarget{update_url(), update_ca_file()});
@@ -42,16 +44,15 @@ void UpdateCheckThread::start(std::shared_ptr<UpdateChannel> channel, UpdateChec
                 if (!shared->abort->load()) channel->send(std::move(outcome));
             } catch (const std::exception& e) {
                 // Only an exhausted process gets here; the kiosk goes on without the check.
-                channel->send(UpdateCheckOutcome{UpdateCheckOutcome::Failed{std::string("Network error: ") + e.what()}});
+                channel->send(
+                    UpdateCheckOutcome{UpdateCheckOutcome::Failed{std::string("Network error: ") + e.what()}});
             }
             const std::lock_guard lock(shared->mutex);
             shared->finished = true;
             shared->changed.notify_all();
         });
         shared_ = std::move(shared);
-    } catch (const std::exception& e) {
-        logs::version().error("Failed to start update check: {}", e.what());
-    }
+    } catch (const std::exception& e) { logs::version().error("Failed to start update check: {}", e.what()); }
 }
 
 bool UpdateCheckThread::stop(std::chrono::milliseconds deadline) {

@@ -15,27 +15,16 @@ UpdateCheckOutcome failed(std::string message) {
 
 UpdateCheckOutcome decide_update(const UpdateResponse& response) {
     std::string_view latest = response.version;
-    while (!latest.empty() && latest.front() == 'v') {
-        latest.remove_prefix(1);
-    }
-    if (!is_newer_version(latest, CURRENT_VERSION)) {
-        return UpdateCheckOutcome{UpdateCheckOutcome::UpToDate{}};
-    }
-    return UpdateCheckOutcome{
-        UpdateCheckOutcome::Available{UpdateInfo{std::string(latest), response.download_url}}};
+    while (!latest.empty() && latest.front() == 'v') { latest.remove_prefix(1); }
+    if (!is_newer_version(latest, CURRENT_VERSION)) { return UpdateCheckOutcome{UpdateCheckOutcome::UpToDate{}}; }
+    return UpdateCheckOutcome{UpdateCheckOutcome::Available{UpdateInfo{std::string(latest), response.download_url}}};
 }
 
 UpdateCheckOutcome outcome_from_reply(const Result<HttpReply>& reply) {
-    if (!reply) {
-        return failed("Network error: " + reply.error().message);
-    }
-    if (reply->status >= 400) {
-        return failed("HTTP error: " + std::to_string(reply->status));
-    }
+    if (!reply) { return failed("Network error: " + reply.error().message); }
+    if (reply->status >= 400) { return failed("HTTP error: " + std::to_string(reply->status)); }
     auto response = parse_update_response(reply->body);
-    if (!response) {
-        return failed("Parse error: " + response.error().message);
-    }
+    if (!response) { return failed("Parse error: " + response.error().message); }
     return decide_update(*response);
 }
 

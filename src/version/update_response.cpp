@@ -20,9 +20,7 @@ Result<UpdateResponse> parse_update_response(std::string_view body) {
             response.min_version = it->get<std::string>();
         }
         return response;
-    } catch (const nlohmann::json::exception& e) {
-        return Error::make(e.what());
-    }
+    } catch (const nlohmann::json::exception& e) { return Error::make(e.what()); }
 }
 
 }  // namespace tessivo

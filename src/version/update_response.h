@@ -9,7 +9,7 @@
 namespace tessivo {
 
 struct UpdateResponse {
-    std::string version;       // may carry leading "v"s
+    std::string version;  // may carry leading "v"s
     std::string download_url;
     std::optional<std::string> min_version;  // read, not used
 };

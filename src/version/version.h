@@ -24,9 +24,13 @@ struct UpdateInfo {
 };
 
 struct UpdateCheckOutcome {
-    struct Available { UpdateInfo info; };
+    struct Available {
+        UpdateInfo info;
+    };
     struct UpToDate {};
-    struct Failed { std::string message; };
+    struct Failed {
+        std::string message;
+    };
     std::variant<Available, UpToDate, Failed> v;
 };
 

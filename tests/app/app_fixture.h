@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/kiosk_app.h"
-#include "player/player_view_ffmpeg.h"
 #include "common/logging.h"
+#include "player/player_view_ffmpeg.h"
 #include "support/scratch_folder.h"
 
 namespace tessivo::testing {

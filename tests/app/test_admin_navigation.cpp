@@ -122,22 +122,41 @@ TEST(Navigation, EffectsOnState) {
     const auto prev = navigate_previous;
     const auto next = navigate_next;
     const std::vector<NavCase> cases = {
-        {"assign down stops at last", assign_with(2, 0), {next, next, next},
+        {"assign down stops at last",
+         assign_with(2, 0),
+         {next, next, next},
          [](AdminState& s) { s.selected_video = 1; }},
         {"assign up stops at first", assign_with(3, 1), {prev, prev}, [](AdminState& s) { s.selected_video = 0; }},
         {"assign empty list stays 0", assign_with(0, 0), {next, prev, next}, [](AdminState&) {}},
         {"manage down stops at last", manage_with(3, 1), {next, next}, [](AdminState& s) { s.selected_mapping = 2; }},
-        {"manage down leaves video selection", [] { auto s = manage_with(2, 0); s.videos = {"a", "b"}; return s; }(),
-         {next}, [](AdminState& s) { s.selected_mapping = 1; }},
+        {"manage down leaves video selection",
+         [] {
+             auto s = manage_with(2, 0);
+             s.videos = {"a", "b"};
+             return s;
+         }(),
+         {next},
+         [](AdminState& s) { s.selected_mapping = 1; }},
         {"manage empty list stays 0", manage_with(0, 0), {next}, [](AdminState&) {}},
-        {"tab bar left wraps to advanced", on_screen(AdminScreen::SettingsVideos), {prev},
+        {"tab bar left wraps to advanced",
+         on_screen(AdminScreen::SettingsVideos),
+         {prev},
          [](AdminState& s) { s.highlighted_tab = SettingsTab::Advanced; }},
         {"tab bar right wraps to videos",
-         [] { auto s = on_screen(AdminScreen::SettingsVideos); s.highlighted_tab = SettingsTab::Advanced; return s; }(),
-         {next}, [](AdminState& s) { s.highlighted_tab = SettingsTab::Videos; }},
-        {"prev/next inside a tab do nothing", on_screen(AdminScreen::SettingsLogo, false), {next, prev},
+         [] {
+             auto s = on_screen(AdminScreen::SettingsVideos);
+             s.highlighted_tab = SettingsTab::Advanced;
+             return s;
+         }(),
+         {next},
+         [](AdminState& s) { s.highlighted_tab = SettingsTab::Videos; }},
+        {"prev/next inside a tab do nothing",
+         on_screen(AdminScreen::SettingsLogo, false),
+         {next, prev},
          [](AdminState&) {}},
-        {"tab bar keys move only the highlight", on_screen(AdminScreen::SettingsLogo), {next, next},
+        {"tab bar keys move only the highlight",
+         on_screen(AdminScreen::SettingsLogo),
+         {next, next},
          [](AdminState& s) { s.highlighted_tab = SettingsTab::Playback; }},
     };
     for (const NavCase& c : cases) {
@@ -285,7 +304,7 @@ TEST(SortMappings, ByVideoBytewisePrefixFirstAndStable) {
     };
     sort_mappings(pairs);
     const Pairs expected = {
-        {"0000000002", "B.mp4"}, {"0000000009", "a.mp4"}, {"0000000007", "a.mp4"},
+        {"0000000002", "B.mp4"},     {"0000000009", "a.mp4"}, {"0000000007", "a.mp4"},
         {"0000000001", "a.mp4.bak"}, {"0000000003", "b.mp4"}, {"0000000005", "\xc3\xa9.mp4"},
     };
     EXPECT_EQ(pairs, expected);

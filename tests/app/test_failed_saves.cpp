@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/apply_action.h"
 #include "app/app_fixture.h"
+#include "app/apply_action.h"
 #include "player/player_test_support.h"
 
 namespace tessivo {

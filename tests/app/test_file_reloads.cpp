@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/apply_action.h"
 #include "app/app_fixture.h"
+#include "app/apply_action.h"
 #include "app/file_reloader.h"
 #include "player/player_test_support.h"
 #include "support/log_capture.h"
@@ -130,7 +130,7 @@ TEST(ApplyingReloads, EverySettingConsultedWhileRunningTakesEffectButTheReaderSt
     fx->idle_screen.logo_load_attempted = true;
     apply_action(*fx, config_changed(changed));
     EXPECT_EQ(fx->config, changed);
-    EXPECT_TRUE(fx->tag_reader.mock());  // the running mode follows --mock alone
+    EXPECT_TRUE(fx->tag_reader.mock());                 // the running mode follows --mock alone
     EXPECT_FALSE(fx->idle_screen.logo_load_attempted);  // the new logo is read on the next idle frame
     apply_action(*fx, Action::AdminTrigger{});
     EXPECT_TRUE(is_idle(fx->state));  // the admin switch is off now
@@ -219,7 +219,8 @@ TEST(ConfigSaver, NotesWhatItWroteAndWarnsWhenItReplacesAnotherProgramsChange) {
     EXPECT_FALSE(log.contains("replaces that change"));
     test::write_file(path, "from elsewhere");
     ASSERT_TRUE(saver.save_now(path, "second"));
-    EXPECT_TRUE(log.contains("warning " + path + " was changed by another program; the kiosk's later save replaces that change"));
+    EXPECT_TRUE(log.contains("warning " + path +
+                             " was changed by another program; the kiosk's later save replaces that change"));
 }
 
 }  // namespace

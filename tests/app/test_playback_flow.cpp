@@ -78,9 +78,7 @@ TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
         SCOPED_TRACE(c.what);
         AppFixture fx({"a.mp4"});  // an empty file: exists, but holds no video
         add_playable(fx, "b.mp4");
-        if (c.mapped_to) {
-            ASSERT_TRUE(fx->mapping_store->assign("0000000042", c.mapped_to).ok());
-        }
+        if (c.mapped_to) { ASSERT_TRUE(fx->mapping_store->assign("0000000042", c.mapped_to).ok()); }
         test::LogCapture log(&logs::core);
 
         apply_action(*fx, Action::TagScanned{"0000000042"});
@@ -216,7 +214,7 @@ TEST(EndOfVideo, FadesRunTheirCopiedDurationThenIdleWithOrWithoutTheLogo) {
         EXPECT_TRUE(is_idle(fx->state));
         EXPECT_EQ(fx->idle_screen.show_logo, !to_black);
         EXPECT_EQ(log.lines(), (std::vector<std::string>{to_black ? "info Video ended, fading to black\n"
-                                                                   : "info Video ended, fading to logo\n"}))
+                                                                  : "info Video ended, fading to logo\n"}))
             << "the end is noticed once per fade";
     }
 }
@@ -285,7 +283,9 @@ TEST(EndOfVideo, PlayNextFailuresReturnToIdle) {
         std::string log;                 // "" : nothing logged after the end line
     };
     const Case cases[] = {
-        {"next entry deleted, even when looping past it would find others", {"a.mp4", "gone.mp4", "c.mp4"}, nullptr,
+        {"next entry deleted, even when looping past it would find others",
+         {"a.mp4", "gone.mp4", "c.mp4"},
+         nullptr,
          "warning Next video not found: "},
         {"next file is not a video", {"a.mp4", "empty.mp4"}, nullptr, "error Failed to play video: "},
         {"folder cannot be listed", {}, "/nonexistent/videos", ""},

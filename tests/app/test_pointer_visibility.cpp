@@ -23,8 +23,7 @@ TEST(PointerVisibility, HiddenFromVisitorsShownToOperatorsAndWhileMoving) {
         {"moved 3 s ago", true, false, now - 3s, false},
         {"a motion stamp after now (clock step)", true, false, now + 1s, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(pointer_shown(c.fullscreen, c.takes_clicks, c.moved, now), c.shown) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(pointer_shown(c.fullscreen, c.takes_clicks, c.moved, now), c.shown) << c.what;
 }
 
 }  // namespace

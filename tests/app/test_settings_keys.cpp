@@ -41,10 +41,10 @@ TEST(MillisStep, StepsAndClampsInto500To5000) {
         uint64_t expected;
     };
     const Case cases[] = {
-        {3000, +1, 3500}, {3000, -1, 2500}, {5000, +1, 5000}, {500, -1, 500},
-        {4800, +1, 5000}, {700, -1, 500},   {0, -1, 500},      {100, +1, 600},   // below the range
-        {9000, -1, 5000}, {int64_max, +1, 5000}, {int64_max, -1, 5000},          // above it
-        {int64_max + 1, +1, 500}, {max, -1, 500}, {max, +1, 500},                // beyond signed 64 bits
+        {3000, +1, 3500},         {3000, -1, 2500},      {5000, +1, 5000},      {500, -1, 500},
+        {4800, +1, 5000},         {700, -1, 500},        {0, -1, 500},          {100, +1, 600},  // below the range
+        {9000, -1, 5000},         {int64_max, +1, 5000}, {int64_max, -1, 5000},                  // above it
+        {int64_max + 1, +1, 500}, {max, -1, 500},        {max, +1, 500},  // beyond signed 64 bits
     };
     for (const auto& c : cases)
         EXPECT_EQ(step_millis(c.from, c.direction), c.expected) << c.from << " step " << c.direction;
@@ -89,7 +89,9 @@ TEST(ShownPlaylist, StoredOrderThenTheRestOfTheListing) {
     const Case cases[] = {
         {"no stored order", {}, {"a.mp4", "b.mp4", "c.mp4"}, {"a.mp4", "b.mp4", "c.mp4"}},
         {"missing entries dropped, unordered appended",
-         {"c.mp4", "x.mp4", "a.mp4"}, {"a.mp4", "b.mp4", "c.mp4"}, {"c.mp4", "a.mp4", "b.mp4"}},
+         {"c.mp4", "x.mp4", "a.mp4"},
+         {"a.mp4", "b.mp4", "c.mp4"},
+         {"c.mp4", "a.mp4", "b.mp4"}},
         {"duplicates shown twice", {"a.mp4", "b.mp4", "a.mp4"}, {"a.mp4", "b.mp4"}, {"a.mp4", "b.mp4", "a.mp4"}},
         {"byte-wise match only", {"A.mp4"}, {"a.mp4"}, {"a.mp4"}},
         {"nothing listed", {"a.mp4"}, {}, {}},
@@ -235,8 +237,10 @@ TEST(SettingsKeys, PlaybackValueRowsStepTheirSetting) {
         Field field;
     };
     const Case cases[] = {
-        {EndBehavior::FadeToLogo, 2, Field::Fade},      {EndBehavior::FadeToBlack, 2, Field::Fade},
-        {EndBehavior::FadeToLogo, 3, Field::Cooldown},  {EndBehavior::PlayNextVideo, 3, Field::Cooldown},
+        {EndBehavior::FadeToLogo, 2, Field::Fade},
+        {EndBehavior::FadeToBlack, 2, Field::Fade},
+        {EndBehavior::FadeToLogo, 3, Field::Cooldown},
+        {EndBehavior::PlayNextVideo, 3, Field::Cooldown},
         {EndBehavior::HoldLastFrame, 2, Field::Cooldown},
         {EndBehavior::PlayNextVideo, 2, Field::None},  // the loop checkbox: Left leaves
         {EndBehavior::HoldLastFrame, 3, Field::None},  // a row that no longer exists: Left leaves

@@ -46,9 +46,7 @@ TEST_F(AtomicFile, ReplacesTheWholeContentAndKeepsTheMode) {
     ::chmod(path("f.json").c_str(), 0604);
     ASSERT_TRUE(atomic_write_file(path("f.json"), NEW).ok());
     EXPECT_EQ(content("f.json"), NEW);
-    if (!test::kWindows) {
-        EXPECT_EQ(mode(path("f.json")), 0604u);
-    }
+    if (!test::kWindows) { EXPECT_EQ(mode(path("f.json")), 0604u); }
     EXPECT_EQ(entries(), 1u);
 
     ASSERT_TRUE(atomic_write_file(path("f.json"), "").ok());
@@ -76,9 +74,7 @@ TEST_F(AtomicFile, InterruptedSaveLeavesOldOrNewContent) {
         EXPECT_FALSE(written.ok());
         EXPECT_EQ(reached.back(), dies_after);
         EXPECT_EQ(content("config.json"), *expected);
-        if (!test::kWindows) {
-            EXPECT_EQ(mode(path("config.json")), 0640u);
-        }
+        if (!test::kWindows) { EXPECT_EQ(mode(path("config.json")), 0640u); }
 
         ASSERT_TRUE(atomic_write_file(path("config.json"), OLD).ok());
         EXPECT_EQ(content("config.json"), OLD);
@@ -185,17 +181,14 @@ TEST_F(AtomicFile, StartUpCleanupRemovesOnlyItsOwnDeadLeftovers) {
     const std::string self = std::to_string(test::current_process_id());
     put("config.json", OLD);
     put("elsewhere.txt", OLD);
-    std::vector<std::pair<std::string, bool>> files = {  // name, removed
-        {".config.json.tmp-" + dead + "-0", true},
-        {".config.json.tmp-" + dead + "-4711", true},
-        {".config.json.tmp-" + self + "-0", false},  // a save of this very process
+    std::vector<std::pair<std::string, bool>> files = {
+        // name, removed
+        {".config.json.tmp-" + dead + "-0", true},   {".config.json.tmp-" + dead + "-4711", true},
+        {".config.json.tmp-" + self + "-0", false},   // a save of this very process
         {".mapping.json.tmp-" + dead + "-0", false},  // another file's
-        {"config.json.tmp-" + dead + "-0", false},
-        {".config.json.tmp-" + dead + "-0.bak", false},
-        {".config.json.tmp-" + dead + "-", false},
-        {".config.json.tmp--0", false},
-        {".config.json.tmp-x" + dead + "-0", false},
-        {".config.json.tmp-" + dead + "-0-1", false},
+        {"config.json.tmp-" + dead + "-0", false},   {".config.json.tmp-" + dead + "-0.bak", false},
+        {".config.json.tmp-" + dead + "-", false},   {".config.json.tmp--0", false},
+        {".config.json.tmp-x" + dead + "-0", false}, {".config.json.tmp-" + dead + "-0-1", false},
     };
     if (!test::kWindows) files.emplace_back(".config.json.tmp-1-0", false);  // init's, always running
     for (const auto& [name, removed] : files) put(name, "partial");
@@ -206,9 +199,7 @@ TEST_F(AtomicFile, StartUpCleanupRemovesOnlyItsOwnDeadLeftovers) {
     EXPECT_EQ(remove_stale_temp_files(path("config.json")), 2u);
     for (const auto& [name, removed] : files) EXPECT_EQ(fs::exists(root_ / name), !removed) << name;
     EXPECT_TRUE(fs::is_directory(root_ / (".config.json.tmp-" + dead + "-1")));
-    if (!test::kWindows) {
-        EXPECT_TRUE(fs::is_symlink(root_ / (".config.json.tmp-" + dead + "-2")));
-    }
+    if (!test::kWindows) { EXPECT_TRUE(fs::is_symlink(root_ / (".config.json.tmp-" + dead + "-2"))); }
     EXPECT_EQ(content("elsewhere.txt"), OLD);
     EXPECT_EQ(content("config.json"), OLD);
     EXPECT_EQ(remove_stale_temp_files(path("config.json")), 0u);

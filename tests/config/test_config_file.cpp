@@ -23,11 +23,12 @@ TEST(ConfigFile, MissingFileIsCreatedWithTheDefaults) {
     EXPECT_EQ(*loaded, Config{});
     EXPECT_EQ(dir.read("config.json"), golden("default_config.json"));
     if (!test::kWindows) {
-        EXPECT_EQ(test::mode_of(dir.path("config.json")), 0666u & ~[] {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            return static_cast<unsigned>(mask);
-        }());
+        EXPECT_EQ(
+            test::mode_of(dir.path("config.json")), 0666u & ~[] {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                return static_cast<unsigned>(mask);
+            }());
     }
 }
 

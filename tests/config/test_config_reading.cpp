@@ -53,8 +53,7 @@ TEST(ConfigReading, ValidFiles) {
          [](Config& c) { c.logo.opacity = std::numeric_limits<float>::max(); }},
         {"opacity below the float range", with_required(R"("logo": {"opacity": -1e39})"),
          [](Config& c) { c.logo.opacity = -std::numeric_limits<float>::max(); }},
-        {"largest unsigned 64-bit value",
-         with_required(R"("playback": {"fade_duration_ms": 18446744073709551615})"),
+        {"largest unsigned 64-bit value", with_required(R"("playback": {"fade_duration_ms": 18446744073709551615})"),
          [](Config& c) { c.playback.fade_duration_ms = std::numeric_limits<uint64_t>::max(); }},
         {"escaped and non-ASCII texts",
          R"({"video_directory": "C:\\K\u00e9\u0301 \ud83d\ude00", "input_timeout_ms": 0,)"
@@ -136,9 +135,7 @@ TEST(ConfigReading, InvalidFiles) {
     for (const auto& [name, text] : cases) {
         const auto read = parse_config(text);
         EXPECT_FALSE(read.ok()) << name;
-        if (!read.ok()) {
-            EXPECT_FALSE(read.error().message.empty()) << name;
-        }
+        if (!read.ok()) { EXPECT_FALSE(read.error().message.empty()) << name; }
     }
 }
 

@@ -107,7 +107,8 @@ TEST(ConfigWrittenForm, OpacityIsTheShortestTextWithAFractionOrExponent) {
         const auto text = serialize_config(c);
         ASSERT_TRUE(text.ok());
         EXPECT_NE(text->find(std::string("\"opacity\": ") + written + "\n"), std::string::npos)
-            << "for " << written << " got:\n" << *text;
+            << "for " << written << " got:\n"
+            << *text;
     }
 }
 

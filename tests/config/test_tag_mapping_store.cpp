@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "config/golden.h"
@@ -211,17 +211,13 @@ TEST(TagMappingStore, SharedBetweenThreads) {
         readers.emplace_back([&] {
             while (!done) {
                 for (const auto& [tag, video] : store->snapshot()) EXPECT_EQ(video, "v" + tag + ".mp4");
-                if (const auto video = store->lookup("3")) {
-                    EXPECT_EQ(*video, "v3.mp4");
-                }
+                if (const auto video = store->lookup("3")) { EXPECT_EQ(*video, "v3.mp4"); }
             }
         });
     }
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(store->assign(std::to_string(i % 7), "v" + std::to_string(i % 7) + ".mp4").ok());
-        if (i % 3 == 0) {
-            ASSERT_TRUE(store->remove(std::to_string(i % 5)).ok());
-        }
+        if (i % 3 == 0) { ASSERT_TRUE(store->remove(std::to_string(i % 5)).ok()); }
     }
     done = true;
     for (auto& t : readers) t.join();

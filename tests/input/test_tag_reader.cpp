@@ -52,17 +52,17 @@ Script operator+(Script a, const Script& b) {
     return a;
 }
 
-Script press(Key key, int64_t at_ms, bool ctrl = false, bool shift = false) {
-    return {{key, at_ms, ctrl, shift}};
-}
+Script press(Key key, int64_t at_ms, bool ctrl = false, bool shift = false) { return {{key, at_ms, ctrl, shift}}; }
 
 // Events as texts: the tag id, or "admin" for the admin trigger.
 std::vector<std::string> run(TagReader& reader, const Script& script) {
     std::vector<std::string> out;
     for (const Press& p : script) {
         for (const TagEvent& e : reader.on_key(p.key, p.ctrl, p.shift, ORIGIN + milliseconds(p.at_ms))) {
-            if (const auto* tag = std::get_if<TagEvent::Tag>(&e.v)) out.push_back(tag->id);
-            else out.push_back("admin");
+            if (const auto* tag = std::get_if<TagEvent::Tag>(&e.v))
+                out.push_back(tag->id);
+            else
+                out.push_back("admin");
         }
     }
     return out;
@@ -97,24 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The gap check is strict: exactly the timeout still belongs to the burst.
         ReaderCase{"GapsOfExactlyTheTimeout", typed("1234567890\n", 0, 50), {"1234567890"}},
         ReaderCase{"HumanTypingNeverFormsATag", typed("1234567890\n", 0, 51), NONE},
-        ReaderCase{"DigitAfterAPauseStartsANewId", typed("98765", 0) + typed("1234567890\n", 500),
-                   {"1234567890"}},
+        ReaderCase{"DigitAfterAPauseStartsANewId", typed("98765", 0) + typed("1234567890\n", 500), {"1234567890"}},
         ReaderCase{"NineDigits", typed("123456789\n", 0), NONE},
         ReaderCase{"EleventhDigitEmptiesTheBuffer", typed("12345678901", 0), NONE, ""},
         ReaderCase{"ElevenDigitsThenEnter", typed("12345678901\n", 0), NONE},
-        ReaderCase{"TwentyOneDigitsKeepTheLastTen", typed("123456789012345678901\n", 0),
-                   {"2345678901"}},
+        ReaderCase{"TwentyOneDigitsKeepTheLastTen", typed("123456789012345678901\n", 0), {"2345678901"}},
         ReaderCase{"LettersAreSkippedWithoutReset", typed("12345AB67890\n", 0), {"1234567890"}},
         ReaderCase{"EnterSixtyMsLate", typed("1234567890", 0) + press(Key::Enter, 90 + 60), NONE},
         ReaderCase{"EnterWithEmptyBuffer", typed("\n", 0), NONE},
         ReaderCase{"PartialBurstStaysBuffered", typed("12345", 0), NONE, "12345"},
-        ReaderCase{"SameTagOneAndAHalfSecondsApart",
-                   scan("1111111111", 0) + scan("1111111111", 1500), {"1111111111"}},
+        ReaderCase{"SameTagOneAndAHalfSecondsApart", scan("1111111111", 0) + scan("1111111111", 1500), {"1111111111"}},
         // Whole seconds: 1.999 s is still one second.
-        ReaderCase{"SameTagJustUnderTwoSecondsApart",
-                   scan("1111111111", 0) + scan("1111111111", 1999), {"1111111111"}},
-        ReaderCase{"SameTagTwoSecondsApart", scan("1111111111", 0) + scan("1111111111", 2000),
-                   {"1111111111", "1111111111"}},
+        ReaderCase{"SameTagJustUnderTwoSecondsApart", scan("1111111111", 0) + scan("1111111111", 1999), {"1111111111"}},
+        ReaderCase{
+            "SameTagTwoSecondsApart", scan("1111111111", 0) + scan("1111111111", 2000), {"1111111111", "1111111111"}},
         // Counted from the last emitted tag: emitted, dropped, emitted, dropped, emitted.
         ReaderCase{"TagReadOnceASecond",
                    scan("2222222222", 0) + scan("2222222222", 1000) + scan("2222222222", 2000) +
@@ -130,21 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"MockTwoDigits", typed("55\n", 0), NONE, "", true},
         ReaderCase{"CtrlShiftA", press(Key::A, 0, true, true), {"admin"}},
         ReaderCase{"AWithoutBothModifiers",
-                   press(Key::A, 0) + press(Key::A, 10, true, false) + press(Key::A, 20, false, true),
-                   NONE},
+                   press(Key::A, 0) + press(Key::A, 10, true, false) + press(Key::A, 20, false, true), NONE},
         // The chord does not disturb a burst in progress.
         ReaderCase{"ChordInsideABurst",
                    typed("12345", 0) + press(Key::A, 50, true, true) + typed("67890\n", 60),
                    {"admin", "1234567890"}},
-        ReaderCase{"ClockGoingBackwardsMidBurst", typed("12345", 0) + typed("67890\n", -1000),
-                   {"1234567890"}},
+        ReaderCase{"ClockGoingBackwardsMidBurst", typed("12345", 0) + typed("67890\n", -1000), {"1234567890"}},
         ReaderCase{"ClockGoingBackwardsKeepsTheDuplicateWindow",
-                   scan("3333333333", 5000) + scan("3333333333", 1000), {"3333333333"}},
+                   scan("3333333333", 5000) + scan("3333333333", 1000),
+                   {"3333333333"}},
         ReaderCase{"LongerTimeout", typed("1234567890\n", 0, 1500), {"1234567890"}, "", false, 1500},
-        ReaderCase{"LongerTimeoutIsExactToTheMillisecond", typed("1234567890\n", 0, 1501), NONE, "",
-                   false, 1500},
+        ReaderCase{"LongerTimeoutIsExactToTheMillisecond", typed("1234567890\n", 0, 1501), NONE, "", false, 1500},
         // A timeout too large for the clock must not wrap into a negative one.
-        ReaderCase{"HugeTimeout", typed("1234567890\n", 0, 3'600'000), {"1234567890"}, "", false,
+        ReaderCase{"HugeTimeout",
+                   typed("1234567890\n", 0, 3'600'000),
+                   {"1234567890"},
+                   "",
+                   false,
                    std::numeric_limits<uint64_t>::max()}),
     [](const ::testing::TestParamInfo<ReaderCase>& p) { return std::string(p.param.name); });
 

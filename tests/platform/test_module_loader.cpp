@@ -41,7 +41,8 @@ TEST(ModuleLoader, OnlyATableOfThisLayoutAndBuildIsAccepted) {
         }
         ASSERT_FALSE(checked) << c.what;
         EXPECT_EQ(checked.error().message, "Failed to load tessivo-player.so") << c.what;
-        EXPECT_NE(checked.error().cause.find(c.cause_part), std::string::npos) << c.what << ": " << checked.error().cause;
+        EXPECT_NE(checked.error().cause.find(c.cause_part), std::string::npos)
+            << c.what << ": " << checked.error().cause;
     }
 }
 

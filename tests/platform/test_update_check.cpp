@@ -1,11 +1,11 @@
 // The update check against a loopback HTTPS server started by each test.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,10 +44,9 @@ Certificate make_certificate(const fs::path& dir, const std::string& name) {
     const std::string command =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
         " -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
-        " -keyout '" + c.key + "' -out '" + c.cert + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "openssl could not make a certificate";
-    }
+        " -keyout '" +
+        c.key + "' -out '" + c.cert + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) { ADD_FAILURE() << "openssl could not make a certificate"; }
     return c;
 }
 
@@ -103,9 +102,7 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    std::string url(const std::string& path) const {
-        return "https://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
     bool started() const { return port_ > 0; }
 
 private:
@@ -150,9 +147,7 @@ std::string describe(const UpdateCheckOutcome& outcome) {
     if (const auto* a = std::get_if<UpdateCheckOutcome::Available>(&outcome.v)) {
         return "available " + a->info.latest_version + " " + a->info.download_url;
     }
-    if (const auto* f = std::get_if<UpdateCheckOutcome::Failed>(&outcome.v)) {
-        return f->message;
-    }
+    if (const auto* f = std::get_if<UpdateCheckOutcome::Failed>(&outcome.v)) { return f->message; }
     return "up to date";
 }
 
@@ -212,9 +207,7 @@ TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
         } else {
             EXPECT_EQ(got, c.expected);
         }
-        if (!c.last_log.empty()) {
-            EXPECT_EQ(log_.messages().back(), c.last_log);
-        }
+        if (!c.last_log.empty()) { EXPECT_EQ(log_.messages().back(), c.last_log); }
     }
 }
 
@@ -300,7 +293,8 @@ TEST_F(UpdateCheck, StoppingAbortsAStalledCheckAndJoinsItsThread) {
         EXPECT_TRUE(thread.stop(30s));
         RecordProperty(std::string("stop_ms") + path,
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - asked).count()));
+                                            std::chrono::steady_clock::now() - asked)
+                                            .count()));
         EXPECT_FALSE(channel->try_receive().has_value());
         for (const auto& line : log_.lines()) EXPECT_EQ(line.find("Update check failed"), std::string::npos) << line;
         EXPECT_TRUE(thread.stop());  // twice is harmless

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +69,9 @@ protected:
         // One line with the argument count, then one line per argument.
         browser_ = write_script("browser", "printf '%s\\n' \"$#\" \"$@\" >> '" + record_.string() + "'\n");
         // Look like a machine without a desktop, so xdg-open falls back to $BROWSER.
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION",
-                                 "LXQT_SESSION_CONFIG", "DESKTOP"}) {
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+              "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "LXQT_SESSION_CONFIG", "DESKTOP"}) {
             env_.set(name, std::nullopt);
         }
         env_.set("BROWSER", browser_.string());
@@ -150,9 +149,7 @@ TEST_F(OpenUrl, RefusesEverythingButHttpAndHttps) {
         " https://x/",        "httpsx://x/",         "-https://x/",      "https//x",
     };
     UrlOpener opener;
-    for (const auto& url : refused) {
-        EXPECT_FALSE(opener.open(url).ok()) << url;
-    }
+    for (const auto& url : refused) { EXPECT_FALSE(opener.open(url).ok()) << url; }
     EXPECT_FALSE(fs::exists(record_)) << recorded();
 }
 
@@ -160,7 +157,8 @@ TEST_F(OpenUrl, RefusesEverythingButHttpAndHttps) {
 // afterwards. The handler here cannot end before the test opens its gate.
 TEST_F(OpenUrl, TheClickReturnsAtOnceAndAFailingHandlerIsReportedLater) {
     const fs::path gate = dir_ / "gate";
-    env_.set("BROWSER", write_script("failing", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done\nexit 1\n").string());
+    env_.set("BROWSER",
+             write_script("failing", "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done\nexit 1\n").string());
     Failures failures;
     UrlOpener opener(failures.reporter());
     ASSERT_TRUE(opener.open("https://example.invalid/x").ok());
@@ -177,7 +175,8 @@ TEST_F(OpenUrl, TheClickReturnsAtOnceAndAFailingHandlerIsReportedLater) {
 // browser goes on by itself.
 TEST_F(OpenUrl, ABrowserThatStaysOpenDoesNotHoldUpExit) {
     const fs::path pid_file = dir_ / "pid";
-    env_.set("BROWSER", write_script("lingering", "echo $$ > '" + pid_file.string() + "'\nexec sleep 100000\n").string());
+    env_.set("BROWSER",
+             write_script("lingering", "echo $$ > '" + pid_file.string() + "'\nexec sleep 100000\n").string());
     {
         UrlOpener opener;
         EXPECT_TRUE(opener.open("https://example.invalid/x").ok());

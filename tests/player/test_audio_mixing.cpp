@@ -48,9 +48,7 @@ TEST(AudioMixing, SoundReachesTheDeviceWithoutAllocatingThroughEndAndLoop) {
     player.stop();
     EXPECT_GT(sink.callbacks.load(), 50);
     EXPECT_GT(sink.loud_samples.load(), 44100);  // about a second of the tone at least
-    if (kCountingAllocations) {
-        EXPECT_EQ(allocations_in_callback.load(), 0);
-    }
+    if (kCountingAllocations) { EXPECT_EQ(allocations_in_callback.load(), 0); }
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ TEST(FrameQueue, TakesTheNewestDueFrameOfTheGenerationAndDropsTheRest) {
         double pts;
         std::size_t late;
     };
-    for (const auto& step : {Step{-0.01, false, 0, 0}, Step{0.05, true, 0.04, 1}, Step{0.06, false, 0, 0},
-                             Step{0.20, true, 0.08, 0}}) {
+    for (const auto& step :
+         {Step{-0.01, false, 0, 0}, Step{0.05, true, 0.04, 1}, Step{0.06, false, 0, 0}, Step{0.20, true, 0.08, 0}}) {
         const auto due = queue.take_due(2, step.clock);
         ASSERT_EQ(static_cast<bool>(due.newest), step.shown) << step.clock;
         if (step.shown) {
@@ -83,7 +83,7 @@ TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(pushed.load());
-    EXPECT_EQ(queue.next_pts(2), std::nullopt);  // a query: generation 1 stays
+    EXPECT_EQ(queue.next_pts(2), std::nullopt);    // a query: generation 1 stays
     EXPECT_FALSE(queue.take_due(2, -1.0).newest);  // drops generation 1, wakes the decoder
     decoder.join();
     EXPECT_EQ(queue.next_pts(2), 0.0);
@@ -232,7 +232,7 @@ TEST(Rotation, TurnsPicturesClockwise) {
     for (uint8_t i = 0; i < 6; ++i) src[i * 4u] = i;
     const std::pair<int, std::vector<uint8_t>> cases[] = {
         {0, {0, 1, 2, 3, 4, 5}},
-        {90, {3, 0, 4, 1, 5, 2}},   // 2 wide, 3 high
+        {90, {3, 0, 4, 1, 5, 2}},  // 2 wide, 3 high
         {180, {5, 4, 3, 2, 1, 0}},
         {270, {2, 5, 1, 4, 0, 3}},
     };

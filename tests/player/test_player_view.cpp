@@ -63,21 +63,18 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Media, PlaysEveryKind,
-                         ::testing::Values(MediaCase{"h264_aac.mp4", 320, 240, true},
-                                           MediaCase{"h264_aac.mov", 320, 240, true},
-                                           MediaCase{"vp9_opus.webm", 320, 240, true},
-                                           MediaCase{"h264.mkv", 320, 240, true},
-                                           MediaCase{"mpeg4_mp3.avi", 320, 240, true},
-                                           MediaCase{"silent.mp4", 320, 240, false},
-                                           MediaCase{"odd_322x242.mp4", 322, 242, false},
-                                           MediaCase{"wide_21x9.mp4", 420, 180, false},
-                                           MediaCase{"portrait.mp4", 180, 320, false}),
-                         [](const ::testing::TestParamInfo<MediaCase>& param) {
-                             std::string name = param.param.file;
-                             for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Media, PlaysEveryKind,
+    ::testing::Values(MediaCase{"h264_aac.mp4", 320, 240, true}, MediaCase{"h264_aac.mov", 320, 240, true},
+                      MediaCase{"vp9_opus.webm", 320, 240, true}, MediaCase{"h264.mkv", 320, 240, true},
+                      MediaCase{"mpeg4_mp3.avi", 320, 240, true}, MediaCase{"silent.mp4", 320, 240, false},
+                      MediaCase{"odd_322x242.mp4", 322, 242, false}, MediaCase{"wide_21x9.mp4", 420, 180, false},
+                      MediaCase{"portrait.mp4", 180, 320, false}),
+    [](const ::testing::TestParamInfo<MediaCase>& param) {
+        std::string name = param.param.file;
+        for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 TEST(PlayerView, EndIsLatchedUntilTakenThenLoopsFromTheStart) {
     auto view = open_player_view(media("odd_322x242.mp4"));  // 1 s
@@ -111,7 +108,8 @@ TEST(PlayerView, EndIsLatchedUntilTakenThenLoopsFromTheStart) {
     EXPECT_EQ(v.state(), ViewState::Playing);
 
     // The next pass starts again near 0 under a new generation, and ends once.
-    auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 && s == ViewState::Playing; });
+    auto seen =
+        drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 && s == ViewState::Playing; });
     ASSERT_FALSE(seen.timed_out);
     ASSERT_FALSE(seen.frames.empty());
     EXPECT_LT(seen.frames.front()->pts, 0.1);
@@ -184,7 +182,8 @@ TEST(PlayerView, StopEndsPresentationAtOnceForGood) {
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
-    auto first = drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; });
+    auto first =
+        drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; });
     ASSERT_FALSE(first.timed_out);
     v.stop();
     v.start();
@@ -202,8 +201,9 @@ struct RotationCase {
 };
 
 TEST(PlayerView, RotatedVideosStandUpright) {
-    for (const auto& c : {RotationCase{"phone_portrait.mp4", 32, 64, true}, RotationCase{"turned_left.mp4", 32, 64, false},
-                          RotationCase{"upside_down.mp4", 64, 32, false}}) {
+    for (const auto& c :
+         {RotationCase{"phone_portrait.mp4", 32, 64, true}, RotationCase{"turned_left.mp4", 32, 64, false},
+          RotationCase{"upside_down.mp4", 64, 32, false}}) {
         SCOPED_TRACE(c.file);
         auto view = open_player_view(media(c.file));
         ASSERT_TRUE(view.ok());
@@ -249,8 +249,8 @@ std::array<int, 3> rgb_at(const VideoFrame& f, int x, int y) {
 
 struct ShownSizeCase {
     const char* what;
-    PictureSize asked;   // what the size rule answers (0 x 0: no rule)
-    PictureSize frame;   // the pictures handed out
+    PictureSize asked;  // what the size rule answers (0 x 0: no rule)
+    PictureSize frame;  // the pictures handed out
 };
 
 // Pictures are converted to the size they take on screen, never beyond their
@@ -377,9 +377,9 @@ TEST(PlayerView, PictureSizeLimits) {
         int width, height;
         bool allowed;
     };
-    for (const Case c : {Case{3840, 2160, true}, Case{4096, 2160, true}, Case{2160, 3840, true},
-                         Case{4096, 4096, true}, Case{8192, 2048, true}, Case{4097, 4096, false},
-                         Case{8193, 64, false}, Case{64, 8193, false}, Case{16000, 16000, false}}) {
+    for (const Case c : {Case{3840, 2160, true}, Case{4096, 2160, true}, Case{2160, 3840, true}, Case{4096, 4096, true},
+                         Case{8192, 2048, true}, Case{4097, 4096, false}, Case{8193, 64, false}, Case{64, 8193, false},
+                         Case{16000, 16000, false}}) {
         EXPECT_EQ(check_picture_size(c.width, c.height).ok(), c.allowed) << c.width << "x" << c.height;
     }
 }
@@ -454,7 +454,8 @@ TEST(PlayerView, ASourceThatStallsMidwayEndsAndStaysEnded) {
     ASSERT_TRUE(view.ok()) << view.error().detailed();
     PlayerView& v = **view;
     v.start();
-    auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
+    auto seen =
+        drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
     ASSERT_FALSE(seen.timed_out);
     EXPECT_FALSE(seen.frames.empty());
     EXPECT_EQ(v.state(), ViewState::Stopped) << "a pipe cannot be rewound";
@@ -476,7 +477,8 @@ TEST(PlayerView, AStreamAddedWhilePlayingDisturbsNothing) {
     ASSERT_TRUE(view.value()->attach_audio(sink).ok());
     PlayerView& v = **view;
     v.start();
-    auto seen = drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
+    auto seen =
+        drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 || s == ViewState::Stopped; });
     ASSERT_FALSE(seen.timed_out);
     EXPECT_FALSE(seen.frames.empty());
     EXPECT_EQ(seen.ends_seen, 1);

@@ -48,14 +48,25 @@ TEST_F(VideoFolder, ExtensionIsTheTextAfterTheLastDotInAnyCase) {
         bool video;
     };
     const NameCase cases[] = {
-        {"clip.Mp4", true},        {"clip.WEBM", true},       {"intro.WebM", true},
-        {"x.avi", true},           {"x.mov", true},           {"a.b.mkv", true},
-        {"..mp4", true},           {"clip.mpeg4", false},     {"clip.mp4.part", false},
-        {"movie.mp4.bak", false},  {"clip", false},           {"clip.", false},
-        {".mp4", false},           {"mp4", false},
+        {"clip.Mp4", true},
+        {"clip.WEBM", true},
+        {"intro.WebM", true},
+        {"x.avi", true},
+        {"x.mov", true},
+        {"a.b.mkv", true},
+        {"..mp4", true},
+        {"clip.mpeg4", false},
+        {"clip.mp4.part", false},
+        {"movie.mp4.bak", false},
+        {"clip", false},
+        {"clip.", false},
+        {".mp4", false},
+        {"mp4", false},
         // Full lower-casing turns KELVIN SIGN into "k"; other non-ASCII letters
         // that resemble the extensions never match.
-        {"kelvin.M\u212AV", true}, {"wide.\uFF4D\uFF50\uFF14", false}, {"dotted.AV\u0130", false},
+        {"kelvin.M\u212AV", true},
+        {"wide.\uFF4D\uFF50\uFF14", false},
+        {"dotted.AV\u0130", false},
     };
     Names expected;
     for (const NameCase& c : cases) {

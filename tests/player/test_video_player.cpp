@@ -98,7 +98,8 @@ TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
 
     sink.lost_flag = true;
     sink.reopen_works = false;
-    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok()) << "a video plays silently while the device is gone";
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok())
+        << "a video plays silently while the device is gone";
     EXPECT_EQ(sink.reopens.load(), 1);
     EXPECT_FALSE(sink.has_mixer());
     auto silent = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return p.frames.size() > 5; });
@@ -108,7 +109,8 @@ TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
     ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
     EXPECT_EQ(sink.reopens.load(), 2);
     EXPECT_TRUE(sink.has_mixer());
-    auto loud = test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
+    auto loud =
+        test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
     EXPECT_FALSE(loud.timed_out);
 }
 
@@ -157,7 +159,8 @@ TEST(VideoPlayer, AMissingDeviceIsTriedAgainEveryTwoSecondsWhileIdle) {
     player.keep_audio_ready(t0 + std::chrono::seconds(70));
     ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
     EXPECT_EQ(sink.reopens.load(), 4) << "a working device is left alone";
-    auto loud = test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
+    auto loud =
+        test::drive(*player.view(), [&](const test::Playback&, ViewState) { return sink.loud_samples.load() > 0; });
     EXPECT_FALSE(loud.timed_out);
 }
 
@@ -179,7 +182,8 @@ TEST(VideoPlayer, PlayStopCyclesReleaseEverything) {
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(test::play_now(player, media(i % 2 ? "h264_aac.mp4" : "vp9_opus.webm")).ok());
         if (i % 5 == 0) {
-            auto seen = test::drive(*player.view(), [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
+            auto seen =
+                test::drive(*player.view(), [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
             ASSERT_FALSE(seen.timed_out);
         }
         if (i % 3 != 0) player.stop();  // otherwise the next play stops it

@@ -18,7 +18,8 @@ namespace tessivo::test {
 class LogCapture {
 public:
     explicit LogCapture(spdlog::logger& (*target)() = &logs::player,
-                        std::optional<spdlog::level::level_enum> level = std::nullopt, const std::string& pattern = "%l %v")
+                        std::optional<spdlog::level::level_enum> level = std::nullopt,
+                        const std::string& pattern = "%l %v")
         : target_(target), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
         logs::init();
         sink_->set_pattern(pattern);

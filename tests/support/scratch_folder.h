@@ -56,8 +56,8 @@ public:
 
     // Names in the folder, to show that no temporary file was left behind.
     size_t entry_count() const {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(root_),
-                                                 std::filesystem::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(std::filesystem::directory_iterator(root_), std::filesystem::directory_iterator()));
     }
 
 private:

@@ -85,8 +85,8 @@ TEST_F(ScreenFixture, AssignShowsTitleListAndSelection) {
                           "↑/↓ Navigate  |  Scan tag to assign  |  TAB Switch mode  |  ESC Exit"})
         EXPECT_TRUE(ui.shows(t)) << t << "\n" << ui.text();
     EXPECT_FALSE(ui.shows("▶ a.mp4"));
-    EXPECT_TRUE(ui.drew_color(255, 255, 0));    // heading
-    EXPECT_TRUE(ui.drew_color(0, 255, 0));      // every Assign message is green, errors too
+    EXPECT_TRUE(ui.drew_color(255, 255, 0));  // heading
+    EXPECT_TRUE(ui.drew_color(0, 255, 0));    // every Assign message is green, errors too
     EXPECT_FALSE(ui.drew_color(255, 0, 0));
     EXPECT_TRUE(ui.drew_color(173, 216, 230));  // scanned tag
     EXPECT_TRUE(ui.drew_color(0, 100, 200));    // selected row
@@ -153,10 +153,9 @@ TEST_F(ScreenFixture, SettingsTabBarShowsHighlightAndPrompt) {
     s.settings_message = "Logo updated";
     EXPECT_TRUE(draw(s).empty());
     for (const char* t : {"Admin Mode - Settings", "Configure video, logo, playback, and system settings",
-                          "Press TAB to switch modes  |  ESC to exit admin", "Logo updated", "Settings",
-                          "▸ Playback", "   Videos", "   Logo", "   Advanced",
-                          "←→ Navigate  •  Enter Select  •  Esc Exit", "Select a tab to view settings",
-                          "Press ENTER to open \"Playback\""})
+                          "Press TAB to switch modes  |  ESC to exit admin", "Logo updated", "Settings", "▸ Playback",
+                          "   Videos", "   Logo", "   Advanced", "←→ Navigate  •  Enter Select  •  Esc Exit",
+                          "Select a tab to view settings", "Press ENTER to open \"Playback\""})
         EXPECT_TRUE(ui.shows(t)) << t << "\n" << ui.text();
     // No tab is marked open while the tab bar has the focus.
     EXPECT_FALSE(ui.shows("●"));
@@ -179,15 +178,16 @@ TEST_F(ScreenFixture, SettingsOpenTabMarksItAndHidesPrompt) {
 TEST_F(ScreenFixture, EveryTabDrawsAtSmallWindowSizes) {
     // By AdminScreen: the four settings tabs, Assign, Manage.
     const char* titles[] = {"Admin Mode - Settings", "Admin Mode - Settings", "Admin Mode - Settings",
-                            "Admin Mode - Settings", "Admin Mode - Assign", "Admin Mode - Manage"};
+                            "Admin Mode - Settings", "Admin Mode - Assign",   "Admin Mode - Manage"};
     for (ImVec2 display : {ImVec2{1920, 1080}, ImVec2{800, 600}}) {
         ImGui::GetIO().DisplaySize = display;
         for (uint8_t screen = 0; screen <= 5; ++screen)
             for (bool bar : {true, false}) {
                 // The harness fails the test for anything left open at the frame's end.
                 draw(settings_screen(static_cast<AdminScreen>(screen), bar, SettingsTab::Logo));
-                EXPECT_TRUE(ui.shows(titles[screen])) << "screen " << int{screen} << " at " << display.x << "x"
-                                                      << display.y << ":\n" << ui.text();
+                EXPECT_TRUE(ui.shows(titles[screen]))
+                    << "screen " << int{screen} << " at " << display.x << "x" << display.y << ":\n"
+                    << ui.text();
                 const ImDrawData* data = ImGui::GetDrawData();
                 ASSERT_NE(data, nullptr);
                 EXPECT_GT(data->TotalVtxCount, 0);
@@ -214,8 +214,9 @@ TEST_F(ScreenFixture, ClickingATabButtonDoesNothing) {
 // ---- Version overlay --------------------------------------------------------
 
 TEST_F(ScreenFixture, VersionLabelOnlyWithoutAnUpdate) {
-    for (auto o : {std::optional<UpdateCheckOutcome>{}, std::optional{UpdateCheckOutcome{UpdateCheckOutcome::UpToDate{}}},
-                   std::optional{UpdateCheckOutcome{UpdateCheckOutcome::Failed{"Network error: x"}}}}) {
+    for (auto o :
+         {std::optional<UpdateCheckOutcome>{}, std::optional{UpdateCheckOutcome{UpdateCheckOutcome::UpToDate{}}},
+          std::optional{UpdateCheckOutcome{UpdateCheckOutcome::Failed{"Network error: x"}}}}) {
         outcome = o;
         click(assign_screen({"a.mp4"}), {1820, 35});
         EXPECT_FALSE(ui.drew_color(100, 200, 100));

@@ -23,8 +23,8 @@ namespace {
 // come from a real font and not from the fallback box or "?".
 TEST(Fonts, EveryScreenGlyphIsBakedAtEverySize) {
     testing::ImGuiHarness harness;
-    const ImWchar glyphs[] = {0x2191, 0x2193, 0x2190, 0x2192, 0x25B6, 0x25B8, 0x25CF,
-                              0x25B2, 0x25BC, 0x2022, 0x2B06, 0xFFFD, 'A', 'z', '0', '%'};
+    const ImWchar glyphs[] = {0x2191, 0x2193, 0x2190, 0x2192, 0x25B6, 0x25B8, 0x25CF, 0x25B2,
+                              0x25BC, 0x2022, 0x2B06, 0xFFFD, 'A',    'z',    '0',    '%'};
     for (float size : FONT_SIZES) {
         ImFont* f = font(size);
         ASSERT_NE(f, nullptr) << size;
@@ -62,16 +62,16 @@ std::vector<unsigned> code_points(std::string_view text) {
 }
 
 const char* const NAMES[] = {
-    "Выставка.mp4",         // Cyrillic
-    "Ἀθῆναι.mp4",           // Greek with its accents
-    "Hội An.mp4",           // Vietnamese
-    "展示.mp4",             // Chinese
-    "展示会の動画.mp4",     // Japanese
-    "전시회.mp4",           // Korean
-    "תערוכה.mp4",           // Hebrew (unshaped is right for it)
-    "Հայաստան.mp4",         // Armenian
-    "საქართველო.mp4",       // Georgian
-    "Łódź – Müller.mp4",    // always baked
+    "Выставка.mp4",       // Cyrillic
+    "Ἀθῆναι.mp4",         // Greek with its accents
+    "Hội An.mp4",         // Vietnamese
+    "展示.mp4",           // Chinese
+    "展示会の動画.mp4",   // Japanese
+    "전시회.mp4",         // Korean
+    "תערוכה.mp4",         // Hebrew (unshaped is right for it)
+    "Հայաստան.mp4",       // Armenian
+    "საქართველო.mp4",     // Georgian
+    "Łódź – Müller.mp4",  // always baked
 };
 
 TEST(Fonts, NamesInEveryScriptGetTheirOwnGlyphsAtEverySize) {
@@ -111,7 +111,7 @@ TEST(Fonts, NamesInEveryScriptGetTheirOwnGlyphsAtEverySize) {
 }
 
 TEST(Fonts, ACharacterNoFontHasIsAskedForOnceAndDrawnAsTheReplacement) {
-    const std::string private_use = "\xEE\x80\x80.mp4";  // U+E000
+    const std::string private_use = "\xEE\x80\x80.mp4";         // U+E000
     const std::string beyond_16_bits = "\xF0\x9F\x8E\xAC.mp4";  // U+1F3AC, drawn as U+FFFD by ImGui
     ExtraGlyphs missing;
     EXPECT_TRUE(glyphs_baked(beyond_16_bits, {}, missing));

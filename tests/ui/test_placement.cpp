@@ -71,8 +71,8 @@ struct VideoCase {
 
 TEST(VideoPlacement, ScaleModes) {
     const VideoCase cases[] = {
-        {ScaleMode::Fit, 640, 480, {240, 0, 1440, 1080}},     // 4:3: 240 black columns each side
-        {ScaleMode::Fill, 640, 480, {0, 0, 1920, 1440}},      // top at 0, bottom cut
+        {ScaleMode::Fit, 640, 480, {240, 0, 1440, 1080}},  // 4:3: 240 black columns each side
+        {ScaleMode::Fill, 640, 480, {0, 0, 1920, 1440}},   // top at 0, bottom cut
         {ScaleMode::Stretch, 640, 480, PANEL},
         {ScaleMode::Native, 640, 480, {640, 300, 640, 480}},
         {ScaleMode::Fit, 2520, 1080, {0, 128.571426f, 1920, 822.857117f}},  // 21:9: bands above and below

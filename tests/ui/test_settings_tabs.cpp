@@ -136,11 +136,14 @@ struct ShownCase {
 TEST(SettingsTabTexts, ShowTheConfiguredValues) {
     const auto no_setup = [](TabHarness&) {};
     const ShownCase cases[] = {
-        {"default logo path is a file name", SettingsTab::Logo, no_setup,
+        {"default logo path is a file name",
+         SettingsTab::Logo,
+         no_setup,
          {"Logo", "Logo Image", "./logo.png", "Browse...", "Reset", "Display Mode", "Opacity: 100%",
           "\u2190\u2192 Browse/Reset  \u2022  Enter: Activate  \u2022  \u2193 Next"},
          {"(using embedded default logo)"}},
-        {"empty logo path, opacity row", SettingsTab::Logo,
+        {"empty logo path, opacity row",
+         SettingsTab::Logo,
          [](TabHarness& h) {
              h.config.logo.path = "";
              h.config.logo.opacity = 0.95f;
@@ -148,7 +151,8 @@ TEST(SettingsTabTexts, ShowTheConfiguredValues) {
          },
          {"(using embedded default logo)", "Opacity: 95%", "\u2190\u2192 Adjust opacity  \u2022  \u2191 Previous"},
          {}},
-        {"listing in library order", SettingsTab::Videos,
+        {"listing in library order",
+         SettingsTab::Videos,
          [](TabHarness& h) {
              h.config.video_directory = "/media/clips";
              h.admin.videos = {"a.mp4", "b.mp4", "c.mp4"};
@@ -158,11 +162,14 @@ TEST(SettingsTabTexts, ShowTheConfiguredValues) {
           "Videos play in this order when using 'Play Next Video' mode", "3 videos", " 1.", " 3.", "c.mp4",
           "Enter: Reset order  \u2022  \u2191\u2193 Navigate"},
          {"Reset to Alphabetical", "No video files found in the selected directory"}},
-        {"empty folder", SettingsTab::Videos, [](TabHarness& h) { h.admin.focus_row = 4; },
+        {"empty folder",
+         SettingsTab::Videos,
+         [](TabHarness& h) { h.admin.focus_row = 4; },
          {"No video files found in the selected directory",
           "\u2191\u2193 Select video  \u2022  Use \u25B2\u25BC buttons to reorder"},
          {"0 videos"}},
-        {"fade rows", SettingsTab::Playback,
+        {"fade rows",
+         SettingsTab::Playback,
          [](TabHarness& h) {
              h.config.playback.fade_duration_ms = 1500;
              h.config.playback_cooldown_ms = 2000;
@@ -171,14 +178,16 @@ TEST(SettingsTabTexts, ShowTheConfiguredValues) {
          {"Playback", "Video Scale Mode", "When Video Ends", "Fade Duration: 1.5s", "Playback Cooldown: 2.0s",
           "\u2190\u2192 Adjust duration  \u2022  \u2191\u2193 Navigate"},
          {"Loop playlist"}},
-        {"play next rows", SettingsTab::Playback,
+        {"play next rows",
+         SettingsTab::Playback,
          [](TabHarness& h) {
              h.config.playback.end_behavior = EndBehavior::PlayNextVideo;
              h.admin.focus_row = 2;
          },
          {"Loop playlist (restart from first video)", "Enter/Space: Toggle  \u2022  \u2191\u2193 Navigate"},
          {"Fade Duration"}},
-        {"hold frame rows", SettingsTab::Playback,
+        {"hold frame rows",
+         SettingsTab::Playback,
          [](TabHarness& h) {
              h.config.playback.end_behavior = EndBehavior::HoldLastFrame;
              h.config.playback_cooldown_ms = 100;  // out of range in the file: shown as read
@@ -186,7 +195,9 @@ TEST(SettingsTabTexts, ShowTheConfiguredValues) {
          },
          {"Playback Cooldown: 0.1s", "\u2190\u2192 Adjust cooldown  \u2022  \u2191 Previous"},
          {"Fade Duration", "Loop playlist"}},
-        {"advanced", SettingsTab::Advanced, no_setup,
+        {"advanced",
+         SettingsTab::Advanced,
+         no_setup,
          {"Advanced", "Runtime Options", "Mock Mode", "Test without RFID hardware", "Fullscreen on Startup",
           "Launch in fullscreen mode", "Enable Admin Access", "Allow Ctrl+Shift+A to open settings",
           "System Information", "Version:", "v1.0.5", "Config:", "config.json", "Mappings:", "mapping.json",
@@ -327,7 +338,7 @@ TEST(VideosTabMouse, ResetButtonOnlyWhileAnOrderIsStored) {
 
 TEST(VideosTabLayout, TheSeparatorTakesItsSixPoints) {
     VideosTab h;
-    h.config.playback.video_order = {"a.mp4"};  // shows the reset button on row 1
+    h.config.playback.video_order = {"a.mp4"};     // shows the reset button on row 1
     ImGui::GetStyle().ItemSpacing = ImVec2(0, 0);  // as on the admin panel: every gap is explicit
     const auto browse = h.find("Browse...").at(0);
     const auto reset = h.find("Reset to Alphabetical").at(0);
@@ -356,8 +367,10 @@ struct PlaybackTab : TabHarness {
 
 TEST(PlaybackTabMouse, ChoiceButtonsApplyTheirValue) {
     PlaybackTab h;
-    const std::pair<const char*, ScaleMode> scales[] = {
-        {"Fit", ScaleMode::Fit}, {"Fill", ScaleMode::Fill}, {"Stretch", ScaleMode::Stretch}, {"Native", ScaleMode::Native}};
+    const std::pair<const char*, ScaleMode> scales[] = {{"Fit", ScaleMode::Fit},
+                                                        {"Fill", ScaleMode::Fill},
+                                                        {"Stretch", ScaleMode::Stretch},
+                                                        {"Native", ScaleMode::Native}};
     for (const auto& [label, mode] : scales) EXPECT_EQ(h.click(label), (Actions{Action::SetScaleMode{mode}})) << label;
     const std::pair<const char*, EndBehavior> ends[] = {{"Fade to Logo", EndBehavior::FadeToLogo},
                                                         {"Fade to Black", EndBehavior::FadeToBlack},

@@ -20,14 +20,14 @@ TEST(ParseVersion, KeepsOnlyPlainUnsignedPieces) {
         {"7", {7, 0, 0}},
         {"", {0, 0, 0}},
         {"...", {0, 0, 0}},
-        {"1.0.5-beta", {1, 0, 0}},     // "5-beta" is skipped, not read as 5
-        {"1.x.6", {1, 6, 0}},          // skipped pieces shift the later ones
-        {"v2.0", {0, 0, 0}},           // "v2" is not a number; callers strip the "v"
+        {"1.0.5-beta", {1, 0, 0}},  // "5-beta" is skipped, not read as 5
+        {"1.x.6", {1, 6, 0}},       // skipped pieces shift the later ones
+        {"v2.0", {0, 0, 0}},        // "v2" is not a number; callers strip the "v"
         {"+1.+2.+3", {1, 2, 3}},
-        {"+.1", {1, 0, 0}},            // a lone "+" has no digits
+        {"+.1", {1, 0, 0}},  // a lone "+" has no digits
         {"++1.2", {2, 0, 0}},
         {"-1.2.3", {2, 3, 0}},
-        {" 1.2 .3", {3, 0, 0}},        // spaces make a piece invalid
+        {" 1.2 .3", {3, 0, 0}},  // spaces make a piece invalid
         {"1.2.3\n", {1, 2, 0}},
         {"4294967295.0.1", {4294967295u, 0, 1}},
         {"4294967296.1.2", {1, 2, 0}},  // overflow skips the piece
@@ -39,9 +39,7 @@ TEST(ParseVersion, KeepsOnlyPlainUnsignedPieces) {
         {"1,2.3", {3, 0, 0}},
         {"\xEF\xBC\x91.2", {2, 0, 0}},  // a full-width digit is not a digit
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(parse_version(c.text), c.expected) << '"' << c.text << '"';
-    }
+    for (const auto& c : cases) { EXPECT_EQ(parse_version(c.text), c.expected) << '"' << c.text << '"'; }
 }
 
 TEST(ParseVersion, HugeTextIsParsedPieceByPiece) {
@@ -57,13 +55,11 @@ TEST(IsNewerVersion, ComparesNumericallyAndOnlyStrictlyGreater) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.0.6", true},       {"1.0.10", true},  {"1.1", true},         {"2.0", true},
-        {"1.0.5", false},      {"1.0.4", false},  {"1.0.5.9", false},    {"1.0.5-beta", false},
-        {"1.x.6", true},       {"0.99.99", false}, {"", false},          {"1.0.05", false},
+        {"1.0.6", true},  {"1.0.10", true},   {"1.1", true},      {"2.0", true},
+        {"1.0.5", false}, {"1.0.4", false},   {"1.0.5.9", false}, {"1.0.5-beta", false},
+        {"1.x.6", true},  {"0.99.99", false}, {"", false},        {"1.0.05", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(is_newer_version(c.latest, CURRENT_VERSION), c.newer) << c.latest;
-    }
+    for (const auto& c : cases) { EXPECT_EQ(is_newer_version(c.latest, CURRENT_VERSION), c.newer) << c.latest; }
 }
 
 }  // namespace

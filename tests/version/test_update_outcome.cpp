@@ -73,10 +73,10 @@ struct DecideCase {
 
 TEST(DecideUpdate, StripsLeadingVsAndComparesWithTheCurrentVersion) {
     const DecideCase cases[] = {
-        {"1.0.6", "1.0.6"},    {"v2.0", "2.0"},      {"vvv1.1", "1.1"},   {"1.0.10", "1.0.10"},
-        {"1.x.6", "1.x.6"},    {"1.0.5", std::nullopt}, {"v1.0.5", std::nullopt},
-        {"1.0.4", std::nullopt}, {"1.0.5-beta", std::nullopt}, {"V2.0", std::nullopt},
-        {"", std::nullopt},    {"vvvv", std::nullopt},  {"v 2.0", std::nullopt},
+        {"1.0.6", "1.0.6"},           {"v2.0", "2.0"},         {"vvv1.1", "1.1"},        {"1.0.10", "1.0.10"},
+        {"1.x.6", "1.x.6"},           {"1.0.5", std::nullopt}, {"v1.0.5", std::nullopt}, {"1.0.4", std::nullopt},
+        {"1.0.5-beta", std::nullopt}, {"V2.0", std::nullopt},  {"", std::nullopt},       {"vvvv", std::nullopt},
+        {"v 2.0", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto outcome = decide_update(UpdateResponse{c.version, "https://dl.example/t", std::nullopt});

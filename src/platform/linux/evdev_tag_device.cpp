@@ -28,17 +28,28 @@ constexpr auto PLAUSIBLE_AGE = std::chrono::seconds(60);
 // Keys by their position, as the reader sends them, whatever the layout.
 std::optional<std::pair<Key, const char*>> key_of(uint16_t code) {
     switch (code) {
-        case KEY_1: case KEY_KP1: return std::pair{Key::Num1, "Num1"};
-        case KEY_2: case KEY_KP2: return std::pair{Key::Num2, "Num2"};
-        case KEY_3: case KEY_KP3: return std::pair{Key::Num3, "Num3"};
-        case KEY_4: case KEY_KP4: return std::pair{Key::Num4, "Num4"};
-        case KEY_5: case KEY_KP5: return std::pair{Key::Num5, "Num5"};
-        case KEY_6: case KEY_KP6: return std::pair{Key::Num6, "Num6"};
-        case KEY_7: case KEY_KP7: return std::pair{Key::Num7, "Num7"};
-        case KEY_8: case KEY_KP8: return std::pair{Key::Num8, "Num8"};
-        case KEY_9: case KEY_KP9: return std::pair{Key::Num9, "Num9"};
-        case KEY_0: case KEY_KP0: return std::pair{Key::Num0, "Num0"};
-        case KEY_ENTER: case KEY_KPENTER: return std::pair{Key::Enter, "Enter"};
+        case KEY_1:
+        case KEY_KP1: return std::pair{Key::Num1, "Num1"};
+        case KEY_2:
+        case KEY_KP2: return std::pair{Key::Num2, "Num2"};
+        case KEY_3:
+        case KEY_KP3: return std::pair{Key::Num3, "Num3"};
+        case KEY_4:
+        case KEY_KP4: return std::pair{Key::Num4, "Num4"};
+        case KEY_5:
+        case KEY_KP5: return std::pair{Key::Num5, "Num5"};
+        case KEY_6:
+        case KEY_KP6: return std::pair{Key::Num6, "Num6"};
+        case KEY_7:
+        case KEY_KP7: return std::pair{Key::Num7, "Num7"};
+        case KEY_8:
+        case KEY_KP8: return std::pair{Key::Num8, "Num8"};
+        case KEY_9:
+        case KEY_KP9: return std::pair{Key::Num9, "Num9"};
+        case KEY_0:
+        case KEY_KP0: return std::pair{Key::Num0, "Num0"};
+        case KEY_ENTER:
+        case KEY_KPENTER: return std::pair{Key::Enter, "Enter"};
         default: return std::nullopt;
     }
 }
@@ -68,8 +79,11 @@ KeyPresses key_presses_in_events(const char* data, size_t size, Instant now) {
         if (event.type != EV_KEY || event.value == 0) continue;
         const auto key = key_of(event.code);
         if (!key) continue;
-        presses.push_back(KeyPress{.key = key->first, .repeat = event.value == 2, .at = instant_of(event.time, now),
-                                   .name = key->second, .reader_only = true});
+        presses.push_back(KeyPress{.key = key->first,
+                                   .repeat = event.value == 2,
+                                   .at = instant_of(event.time, now),
+                                   .name = key->second,
+                                   .reader_only = true});
     }
     return presses;
 }
@@ -102,7 +116,8 @@ void EvdevTagDevice::run() {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             // Once per absence: a reader left unplugged must not fill the log.
-            if (!missing_reported) logs::core().warn("Failed to open tag reader device: {}: {}", path_, os_error(errno));
+            if (!missing_reported)
+                logs::core().warn("Failed to open tag reader device: {}: {}", path_, os_error(errno));
             missing_reported = true;
             continue;
         }

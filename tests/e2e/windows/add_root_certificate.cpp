@@ -1,8 +1,8 @@
 // Trusts a test certificate in the Windows (Wine) machine's root store, as
 // `certutil -addstore Root` would, so that WinHTTP verifies the loopback
 // update server fully. Usage: add_root_certificate <cert.pem>
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <fstream>
@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
     std::vector<BYTE> der(size);
     CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
                          nullptr, nullptr);
-    const HCERTSTORE store =
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
+    const HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
     if (!store) {
         std::fprintf(stderr, "add_root_certificate: cannot open the root store (%lu)\n", GetLastError());
         return 1;

@@ -86,9 +86,9 @@ TEST(EvdevEvents, ReaderBurstsBecomeTagsThroughTheTagReader) {
 class FifoDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tessivo-evdev-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("tessivo-evdev-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         path_ = (dir_ / "event-kbd").string();
         ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
@@ -104,9 +104,7 @@ protected:
         // Optionally in two writes that cut a record in half.
         const size_t first = split_at ? split_at * sizeof(input_event) + 5 : size;
         ASSERT_EQ(::write(fd, data, first), static_cast<ssize_t>(first));
-        if (first < size) {
-            ASSERT_EQ(::write(fd, data + first, size - first), static_cast<ssize_t>(size - first));
-        }
+        if (first < size) { ASSERT_EQ(::write(fd, data + first, size - first), static_cast<ssize_t>(size - first)); }
         ::close(fd);
     }
 
