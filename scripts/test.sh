@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite. Each step is
 # one block below, in this order:
-#   formatting   clang-format check, only with TESSIVO_CHECK_FORMAT=1
+#   formatting   clang-format check (TESSIVO_CHECK_FORMAT=0 skips it)
 #   release      ./build with warnings as errors: unit tests (core, screens,
 #                platform, HTTPS, the core/display boundary), then the
 #                end-to-end tests under Xvfb
@@ -19,7 +19,7 @@ cd "$root"
 jobs="$(nproc)"
 
 # --- formatting -------------------------------------------------------------
-if [ "${TESSIVO_CHECK_FORMAT:-0}" = 1 ]; then
+if [ "${TESSIVO_CHECK_FORMAT:-1}" = 1 ]; then
   "$root/scripts/format.sh" --check
 fi
 
