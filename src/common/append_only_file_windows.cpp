@@ -1,0 +1,64 @@
+#include <windows.h>
+
+#include "common/append_only_file.h"
+#include "common/utf8_path.h"
+#include "common/wide_text.h"
+
+namespace tessivo {
+namespace {
+
+Error last_error() { return Error::make(windows_error_text(GetLastError())); }
+
+}  // namespace
+
+struct AppendOnlyFile::Handle {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    ~Handle() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+};
+
+AppendOnlyFile::AppendOnlyFile(std::unique_ptr<Handle> handle, uint64_t size, bool mid_line)
+    : handle_(std::move(handle)), size_(size), opened_mid_line_(mid_line) {}
+
+AppendOnlyFile::~AppendOnlyFile() = default;
+
+Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::open(const std::string& path) {
+    auto handle = std::make_unique<Handle>();
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
+    handle->file = CreateFileW(path_from_utf8(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle->file == INVALID_HANDLE_VALUE) return last_error();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle->file, &size)) return last_error();
+    char last = '\n';
+    if (size.QuadPart > 0) {
+        OVERLAPPED at{};
+        const auto offset = static_cast<uint64_t>(size.QuadPart - 1);
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD read = 0;
+        if (!ReadFile(handle->file, &last, 1, &read, &at) || read != 1) return last_error();
+    }
+    return std::unique_ptr<AppendOnlyFile>(
+        new AppendOnlyFile(std::move(handle), static_cast<uint64_t>(size.QuadPart), last != '\n'));
+}
+
+Status AppendOnlyFile::append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(handle_->file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            return last_error();
+        size_ += written;
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+Status AppendOnlyFile::sync() {
+    if (!FlushFileBuffers(handle_->file)) return last_error();
+    return {};
+}
+
+}  // namespace tessivo
