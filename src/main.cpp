@@ -23,12 +23,26 @@ int main(int argc, char** argv) {
     cli.add_option("--reader", args.reader,
                    "Read tags from this input device (/dev/input/...) alone, whatever has the focus")
         ->option_text("<DEVICE>");
+    cli.add_option("--play-log", args.play_log,
+                   "Append a JSON line per tag scan and per end of a video to this file (default: ./plays.jsonl; "
+                   "\"\" turns it off)")
+        ->option_text("<FILE>");
+    cli.add_option("--metrics", args.metrics,
+                   "Rewrite this file every 15 s with metrics in the Prometheus text format (for node_exporter's "
+                   "textfile collector)")
+        ->option_text("<FILE>");
+    // For the tests, which cannot wait 15 s for each rewrite; not for operators.
+    int64_t metrics_interval_ms = args.metrics_interval.count();
+    cli.add_option("--metrics-interval-ms", metrics_interval_ms)
+        ->check(CLI::Range(int64_t{10}, int64_t{3'600'000}))
+        ->group("");
     // A malformed command line gets the parser's error and the usage text on
     // standard error, and 2, the usual status of a usage error.
     cli.failure_message(CLI::FailureMessage::help);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) { return cli.exit(e) == 0 ? 0 : 2; }
+    args.metrics_interval = std::chrono::milliseconds(metrics_interval_ms);
 
     logs::core().info("Starting Tessivo");
     if (auto ran = run_kiosk(args); !ran) {

@@ -15,11 +15,20 @@ struct Fade {
     bool to_black = false;
 };
 
+// A tag's scan whose play log line waits for its video's first picture on
+// screen, which gives the line its latency.
+struct PendingScan {
+    std::optional<Instant> entered;  // the tag's Enter; none: not known
+    WallTime at;                     // when the scan was handled
+};
+
 struct PlayingState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
     Instant started;
     std::optional<Fade> fade;
+    std::optional<PendingScan> scan;  // until the first picture is on screen
+    bool end_logged = false;          // the video's end is in the play log
 };
 
 // A video is being opened off the UI thread; the screen shown before it stays
@@ -27,6 +36,7 @@ struct PlayingState {
 struct OpeningState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
+    std::optional<PendingScan> scan;
 };
 
 struct IdleState {};

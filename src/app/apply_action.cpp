@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/admin_navigation.h"
+#include "app/play_events.h"
 #include "app/settings_keys.h"
 #include "common/logging.h"
 #include "common/utf8_path.h"
@@ -35,29 +36,41 @@ void log_failed_save(const Error& error) {
 
 AdminState* admin_of(KioskApp& app) { return std::get_if<AdminState>(&app.state); }
 
-void on_tag_scanned(KioskApp& app, const std::string& tag) {
+void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
+    const std::string& tag = scanned.tag;
+    const PendingScan scan{scanned.entered, app.wall_now()};
+    const auto ignored = [&] {
+        logs::core().info("Tag scan ignored (video playing)");
+        note_scan(app, scan, tag, app.mapping_store->lookup(tag), ScanOutcome::IgnoredPlaying);
+    };
     std::visit(Overloaded{
                    [&](IdleState&) {
                        const auto video = app.mapping_store->lookup(tag);
                        if (!video) {
                            logs::core().warn("Unknown tag: {}", tag);
+                           note_scan(app, scan, tag, std::nullopt, ScanOutcome::UnknownTag);
                            return;
                        }
                        const std::string path = video_path(app.config.video_directory, *video);
                        if (!file_exists(path)) {
                            logs::core().warn("Video file not found: {}", path);
+                           note_scan(app, scan, tag, video, ScanOutcome::FileNotFound);
+                           note_play_error(app);
                            return;
                        }
                        logs::core().info("Tag {} -> playing {}", tag, *video);
                        if (auto played = app.player.play(path); !played) {
                            logs::core().error("Failed to play video: {}", played.error().message);
                            logs::log_cause(logs::core(), played.error());
+                           note_scan(app, scan, tag, video, ScanOutcome::Failed);
+                           note_play_error(app);
                            return;
                        }
-                       app.state = OpeningState{path, tag};  // Playing once its first picture is ready
+                       // Playing once its first picture is ready; logged once it is on screen.
+                       app.state = OpeningState{path, tag, scan};
                    },
-                   [&](PlayingState&) { logs::core().info("Tag scan ignored (video playing)"); },
-                   [&](OpeningState&) { logs::core().info("Tag scan ignored (video playing)"); },
+                   [&](PlayingState&) { ignored(); },
+                   [&](OpeningState&) { ignored(); },
                    [&](AdminState& admin) {
                        if (admin.selected_video >= admin.videos.size()) return;
                        const std::string& video = admin.videos[admin.selected_video];
@@ -66,8 +79,10 @@ void on_tag_scanned(KioskApp& app, const std::string& tag) {
                            logs::core().error("Failed to save mapping: {}", saved.error().message);
                            logs::log_cause(logs::core(), saved.error());
                            admin.message = "ERROR: Failed to save mapping";
+                           note_scan(app, scan, tag, video, ScanOutcome::Failed);
                        } else {
                            admin.message = "SUCCESS: " + tag + " -> " + video;
+                           note_scan(app, scan, tag, video, ScanOutcome::Assigned);
                        }
                        admin.scanned_tag = tag;
                    },
@@ -226,6 +241,7 @@ Status save_config_now(KioskApp& app) {
 
 void enter_admin(KioskApp& app) {
     logs::core().info("Entering assignment mode");
+    note_video_end(app, EndReason::Admin);
     app.player.stop();
     AdminState admin;
     if (auto listed = list_videos(app.config.video_directory)) {
@@ -240,7 +256,7 @@ void enter_admin(KioskApp& app) {
 
 void apply_action(KioskApp& app, const Action& action) {
     std::visit(Overloaded{
-                   [&](const Action::TagScanned& a) { on_tag_scanned(app, a.tag); },
+                   [&](const Action::TagScanned& a) { on_tag_scanned(app, a); },
                    [&](const Action::AdminTrigger&) {
                        if (app.config.admin_code_enabled) enter_admin(app);
                    },

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "app/frame_logic.h"
+#include "app/play_events.h"
 #include "common/logging.h"
 #include "common/utf8.h"
 #include "common/utf8_path.h"
@@ -29,12 +30,18 @@ void finish_opening(KioskApp& app, const OpeningState& opening) {
     auto outcome = app.player.take_open_outcome();
     if (!outcome && app.player.opening()) return;
     if (outcome && *outcome) {
-        app.state = PlayingState{opening.video_path, opening.tag, app.now(), std::nullopt};
+        note_play_started(app, opening.video_path);
+        app.state = PlayingState{opening.video_path, opening.tag, app.now(), std::nullopt, opening.scan};
         return;
     }
     if (outcome) {
         logs::core().error("Failed to play video: {}", outcome->error().message);
         logs::log_cause(logs::core(), outcome->error());
+    }
+    note_play_error(app);
+    if (opening.scan) {
+        const std::string name = utf8_of(path_from_utf8(opening.video_path).filename());
+        note_scan(app, *opening.scan, opening.tag, name, ScanOutcome::Failed);
     }
     // A tag's video leaves the idle screen as it was; play-next returns to the logo.
     if (opening.tag.empty()) return return_to_idle(app, true);
@@ -58,15 +65,17 @@ void play_next(KioskApp& app, const std::string& current_path) {
     [[maybe_unused]] const auto st = std::filesystem::status(path_from_utf8(path), ec);
     if (ec) {
         logs::core().warn("Next video not found: {}", path);
+        note_play_error(app);
         return return_to_idle(app, true);
     }
     logs::core().info("Playing next video: {}", next);
     if (auto played = app.player.play(path); !played) {
         logs::core().error("Failed to play video: {}", played.error().message);
         logs::log_cause(logs::core(), played.error());
+        note_play_error(app);
         return return_to_idle(app, true);
     }
-    app.state = OpeningState{path, ""};
+    app.state = OpeningState{path, "", std::nullopt};
 }
 
 }  // namespace
@@ -87,6 +96,7 @@ void end_of_video_step(KioskApp& app) {
         return;
     }
     if (!ended) return;
+    note_video_end(app, EndReason::Ended);
 
     switch (app.config.playback.end_behavior) {
         case EndBehavior::FadeToLogo:

@@ -17,7 +17,7 @@ void feed_tag_reader(KioskApp& app, const KeyPress& key, Actions& out) {
     for (TagEvent& event : app.tag_reader.on_key(key.key, key.ctrl, key.shift, key.at)) {
         if (auto* tag = std::get_if<TagEvent::Tag>(&event.v)) {
             logs::core().info("RFID Tag detected: {}", tag->id);
-            out.push_back(Action::TagScanned{std::move(tag->id)});
+            out.push_back(Action::TagScanned{std::move(tag->id), key.at});  // `key` is the Enter that ended it
         } else {
             logs::core().info("Admin trigger detected (Ctrl+Shift+A)");
             out.push_back(Action::AdminTrigger{});
@@ -32,8 +32,12 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
     app.player.keep_audio_ready(app.now());
 
     if (app.update_receiver) {
-        if (auto outcome = app.update_receiver->try_receive()) app.update_outcome = std::move(*outcome);
+        if (auto outcome = app.update_receiver->try_receive()) {
+            app.metrics->set_update_available(std::holds_alternative<UpdateCheckOutcome::Available>(outcome->v));
+            app.update_outcome = std::move(*outcome);
+        }
     }
+    app.metrics->set_dropped_pictures(app.player.frames_dropped());
 
     Actions actions;
     bool quit = false;

@@ -8,7 +8,9 @@
 #include "app/app_state.h"
 #include "app/file_reloader.h"
 #include "app/idle_screen_state.h"
+#include "app/kiosk_metrics.h"
 #include "app/platform_hooks.h"
+#include "app/play_log.h"
 #include "common/clock.h"
 #include "config/config.h"
 #include "config/config_saver.h"
@@ -39,6 +41,11 @@ struct KioskApp {
     std::shared_ptr<KnownFileContents> known_files = std::make_shared<KnownFileContents>();
     // Changes other programs made to the files; null when nothing watches them.
     std::shared_ptr<FileReloader> file_reloader = nullptr;
+    // Where scans and ends of videos are recorded; null when the play log is off.
+    std::shared_ptr<PlayLog> play_log = nullptr;
+    // Counted always, written only with --metrics; never null.
+    std::shared_ptr<KioskMetrics> metrics = std::make_shared<KioskMetrics>();
+    WallNowFn wall_now = tessivo::wall_now;  // tests replace it
 };
 
 }  // namespace tessivo

@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/metrics_writer.h"
+#include "app/play_events.h"
+#include "app/play_log_writer.h"
 #include "common/atomic_file.h"
 #include "common/logging.h"
 #include "platform/file_watching.h"
@@ -63,6 +66,7 @@ void remove_save_leftovers(const Args& args) {
 struct BackgroundWork {
     UrlOpener url_opener{[](const Error& e) { logs::ui().error("Failed to open update URL: {}", e.message); }};
     UpdateCheckThread update_check;
+    std::unique_ptr<MetricsWriter> metrics;  // written once more as it goes, after the app's last frame
 };
 
 Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& fonts, BackgroundWork& background) {
@@ -116,6 +120,16 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     });
     app->hooks.open_url = [&opener = background.url_opener](const std::string& url) { return opener.open(url); };
+    if (!args.play_log.empty()) {
+        logs::core().info("Play log: {}", args.play_log);
+        app->play_log = std::make_shared<PlayLogWriter>(args.play_log);
+    }
+    if (!args.metrics.empty()) {
+        logs::core().info("Metrics: {} (every {} s)", args.metrics,
+                          std::chrono::duration<double>(args.metrics_interval).count());
+        background.metrics = std::make_unique<MetricsWriter>(args.metrics, app->metrics, std::string(CURRENT_VERSION),
+                                                             args.metrics_interval);
+    }
     return app;
 }
 
@@ -181,6 +195,12 @@ Status run_kiosk(const Args& args) {
                 if (notifier) notifier->frame_done(steady_now());
                 return outcome;
             },
+        .frame_finished =
+            [&](Instant began, Instant finished, bool shown) {
+                if (!app) return;
+                app->metrics->count_frame(finished - began);
+                if (shown) note_frame_shown(*app, finished);
+            },
         // The player module loads once the logo is on screen. While the
         // loader maps and relocates its libraries it holds the lock that
         // starting a thread and loading SDL's and Mesa's libraries need, so
@@ -200,6 +220,7 @@ Status run_kiosk(const Args& args) {
         .destroy =
             [&] {
                 if (notifier) notifier->stopping();
+                if (app) note_video_end(*app, EndReason::Quit);
                 tag_device.reset();
                 file_watching.reset();
                 frame.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up after the command line: the window, and the application record
 // built inside it.
+#include <chrono>
 #include <string>
 
 #include "common/result.h"
@@ -13,6 +14,9 @@ struct Args {
     std::string mapping = "./mapping.json";
     bool windowed = false;
     std::string reader;  // the tag reader's own input device; empty: its keys come through the window
+    std::string play_log = "./plays.jsonl";  // empty: no play log
+    std::string metrics;                     // the Prometheus text file; empty: none
+    std::chrono::milliseconds metrics_interval = std::chrono::seconds(15);
 };
 
 // Opens the window, builds the kiosk and runs it until the window closes.

@@ -218,7 +218,10 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
 
         ImDrawData* data = ImGui::GetDrawData();
         const uint64_t signature = draw_signature(*data);
-        if (!outcome.hold_picture && (first || outcome.picture_changed || signature != shown_signature)) {
+        const bool present =
+            !outcome.hold_picture && (first || outcome.picture_changed || signature != shown_signature);
+        std::optional<Instant> swapped;
+        if (present) {
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
@@ -227,6 +230,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(data);
             SDL_GL_SwapWindow(video.window);
+            swapped = steady_now();
             present_lead = smoothed_lead(present_lead, steady_now() - render_start);
             shown_signature = signature;
             if (key_not_shown_since) log_key_to_screen(*key_not_shown_since, frame_start, laid_out, steady_now());
@@ -236,6 +240,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         } else if (!outcome.hold_picture) {
             key_not_shown_since.reset();  // nothing to show for it
         }
+        if (callbacks.frame_finished) callbacks.frame_finished(frame_start, swapped.value_or(steady_now()), present);
     }
     if (callbacks.destroy) callbacks.destroy();
     return {};

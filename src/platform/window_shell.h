@@ -38,6 +38,9 @@ struct ShellCallbacks {
     // is how long a picture takes from the frame to the screen (render and
     // swap, smoothed): a video shows the frame due that much later.
     std::function<FrameOutcome(const KeyPresses&, SteadyClock::duration present_lead)> frame;
+    // After every frame: when its work began and ended, and whether its
+    // picture went to the screen (`finished` is then when the swap returned).
+    std::function<void(Instant began, Instant finished, bool shown)> frame_finished;
     // Once, right after the first picture went to the screen: work that can
     // wait until the window shows something.
     std::function<void()> first_shown;

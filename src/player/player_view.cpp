@@ -387,6 +387,7 @@ public:
     std::string subtitle_text(Instant now) const override { return impl_->subtitle_text(now); }
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now) override { return impl_->take_due_frame(now); }
     bool take_end() override { return impl_->take_end(); }
+    uint64_t frames_dropped() const override { return impl_->frames_dropped(); }
 
 private:
     std::unique_ptr<PlayerViewImpl> impl_;

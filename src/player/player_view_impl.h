@@ -60,6 +60,7 @@ public:
     std::string subtitle_text(Instant now) const;
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
     bool take_end();
+    uint64_t frames_dropped() const { return frames_dropped_; }
 
 private:
     // UI thread.

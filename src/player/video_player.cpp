@@ -160,10 +160,13 @@ void VideoPlayer::stop() {
     logs::player().info("Stopping video playback");
     for (auto* view : {&view_, &opened_}) {
         if (!*view) continue;
+        dropped_by_past_views_ += (*view)->frames_dropped();
         (*view)->stop();
         dispose(std::move(*view));
     }
 }
+
+uint64_t VideoPlayer::frames_dropped() const { return dropped_by_past_views_ + (view_ ? view_->frames_dropped() : 0); }
 
 void VideoPlayer::dispose(std::unique_ptr<PlayerView> view) {
     // A task must be copyable; joining the view's threads can take a while.

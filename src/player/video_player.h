@@ -80,6 +80,8 @@ public:
     virtual std::optional<Instant> next_frame_due(Instant now) const = 0;
     // Subtitle text to show at the playback position (empty: none).
     virtual std::string subtitle_text(Instant now) const = 0;
+    // Due pictures skipped as late so far.
+    virtual uint64_t frames_dropped() const = 0;
 
     // UI thread: the newest frame due at `now`, late ones dropped; null when
     // nothing newer than the last one returned is due. Notices an end.
@@ -134,6 +136,9 @@ public:
     // so the kiosk need not poll for it.
     void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
 
+    // UI thread: pictures skipped as late by every view so far, this one included.
+    uint64_t frames_dropped() const;
+
     PlayerView* view() { return view_.get(); }
     const PlayerView* view() const { return view_.get(); }
     bool has_audio() const { return audio_ != nullptr; }
@@ -153,6 +158,7 @@ private:
     std::string opening_path_;
     std::unique_ptr<PlayerView> opened_;  // open, waiting for its first picture
     std::unique_ptr<PlayerView> view_;
+    uint64_t dropped_by_past_views_ = 0;
     std::optional<Instant> last_audio_try_;
     std::unique_ptr<SerialWorker> worker_;  // null when `run_` was given
     BackgroundRunner run_;

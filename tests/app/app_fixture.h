@@ -20,6 +20,23 @@ namespace tessivo::testing {
 using test::read_file;
 using test::write_file;
 
+// What the kiosk handed its play log, in order.
+struct RecordedPlayLog final : PlayLog {
+    std::vector<PlayLogRecord> records;
+    void record(PlayLogRecord r) override { records.push_back(std::move(r)); }
+    std::vector<ScanRecord> scans() const { return all<ScanRecord>(); }
+    std::vector<VideoEndRecord> ends() const { return all<VideoEndRecord>(); }
+
+private:
+    template <class T>
+    std::vector<T> all() const {
+        std::vector<T> out;
+        for (const auto& r : records)
+            if (const auto* x = std::get_if<T>(&r)) out.push_back(*x);
+        return out;
+    }
+};
+
 struct AppFixture {
     test::ScratchFolder dir;
     Instant clock = Instant{} + std::chrono::hours(1);
@@ -28,6 +45,7 @@ struct AppFixture {
     std::optional<std::string> next_folder_choice;  // what the folder dialog returns
     std::vector<std::string> folder_dialog_starts;
     int image_dialogs_opened = 0;
+    std::shared_ptr<RecordedPlayLog> play_log = std::make_shared<RecordedPlayLog>();
     std::unique_ptr<KioskApp> app;
 
     // Videos are empty files: enough for listings and existence checks.
@@ -52,6 +70,7 @@ struct AppFixture {
             .hooks = {},
             .now = [this] { return clock; },
         });
+        app->play_log = play_log;
         app->hooks.choose_image_file = [this] {
             ++image_dialogs_opened;
             return next_image_choice;
@@ -64,6 +83,10 @@ struct AppFixture {
             opened_urls.push_back(url);
             return {};
         };
+    }
+
+    size_t scans_counted(ScanOutcome outcome) const {
+        return app->metrics->snapshot(clock).scans[static_cast<size_t>(outcome)];
     }
 
     KioskApp& operator*() { return *app; }

@@ -102,6 +102,11 @@ TEST(AdminMode, ScanAssignsTheSelectedVideoOnAnyScreen) {
     ASSERT_TRUE(is_settings(fx.admin().screen));
     keys(fx).tag("0000000042").frame();
     EXPECT_EQ(fx->mapping_store->lookup("0000000042"), "b.mp4");
+    ASSERT_EQ(fx.play_log->scans().size(), 2u);
+    for (const ScanRecord& scan : fx.play_log->scans()) {
+        EXPECT_EQ(scan.outcome, ScanOutcome::Assigned);
+        EXPECT_EQ(scan.video, "b.mp4");
+    }
     // The reader's Enter completes the tag and opens no tab.
     EXPECT_TRUE(fx.admin().on_tab_bar);
     // Escape on the tab bar leads on to Manage and clears that message.

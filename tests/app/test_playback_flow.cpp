@@ -12,6 +12,7 @@
 
 #include "app/apply_action.h"
 #include "app/frame_logic.h"
+#include "app/play_events.h"
 #include "app_fixture.h"
 #include "player/player_test_support.h"
 
@@ -60,6 +61,8 @@ void ended_playing(AppFixture& fx, const std::string& name) {
     fx->state = PlayingState{video(fx, name), "0000000001", fx.clock, std::nullopt};
 }
 
+// Each outcome also reaches the play log and the metrics, once: a played
+// one when its first picture is on screen, with the time since the tag's Enter.
 TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
     struct Case {
         const char* what;
@@ -67,12 +70,13 @@ TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
         bool playable;
         std::string log;
         bool plays;
+        ScanOutcome outcome;
     };
     const Case cases[] = {
-        {"unknown tag", nullptr, false, "warning Unknown tag: 0000000042", false},
-        {"file missing", "gone.mp4", false, "warning Video file not found: ", false},
-        {"not a video", "a.mp4", false, "error Failed to play video: ", false},
-        {"plays", "b.mp4", true, "info Tag 0000000042 -> playing b.mp4", true},
+        {"unknown tag", nullptr, false, "warning Unknown tag: 0000000042", false, ScanOutcome::UnknownTag},
+        {"file missing", "gone.mp4", false, "warning Video file not found: ", false, ScanOutcome::FileNotFound},
+        {"not a video", "a.mp4", false, "error Failed to play video: ", false, ScanOutcome::Failed},
+        {"plays", "b.mp4", true, "info Tag 0000000042 -> playing b.mp4", true, ScanOutcome::Played},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,8 +85,23 @@ TEST(TagInIdle, EachOutcomeLogsAndOnlyAPlayableMappedFilePlays) {
         if (c.mapped_to) { ASSERT_TRUE(fx->mapping_store->assign("0000000042", c.mapped_to).ok()); }
         test::LogCapture log(&logs::core);
 
-        apply_action(*fx, Action::TagScanned{"0000000042"});
+        const WallTime scanned_at = fx->wall_now();
+        apply_action(*fx, Action::TagScanned{"0000000042", fx.clock - 30ms});
         until_opened(fx);
+        note_frame_shown(*fx, fx.clock + 10ms);
+        note_frame_shown(*fx, fx.clock + 50ms);  // later frames of the video change nothing
+
+        const auto scans = fx.play_log->scans();
+        ASSERT_EQ(scans.size(), 1u);
+        EXPECT_EQ(scans[0].tag, "0000000042");
+        EXPECT_EQ(scans[0].video, c.mapped_to ? std::optional<std::string>(c.mapped_to) : std::nullopt);
+        EXPECT_EQ(scans[0].outcome, c.outcome);
+        EXPECT_GE(scans[0].at, scanned_at);
+        EXPECT_EQ(scans[0].latency, c.plays ? std::optional<Millis>(40ms) : std::nullopt);
+        EXPECT_EQ(fx.scans_counted(c.outcome), 1u);
+        const MetricsSnapshot counted = fx->metrics->snapshot(fx.clock);
+        EXPECT_EQ(counted.play_errors, c.mapped_to && !c.plays ? 1u : 0u);
+        EXPECT_EQ(counted.plays.size(), c.plays ? 1u : 0u);
 
         auto lines = log.lines();
         ASSERT_FALSE(lines.empty());
@@ -152,6 +171,20 @@ TEST(TagWhilePlaying, IsOnlyLoggedAndTheVideoGoesOn) {
     EXPECT_EQ(playing.video_path, video(fx, "a.mp4"));
     EXPECT_EQ(playing.tag, "0000000001");
     EXPECT_EQ(fx->player.view(), view) << "the playing view is neither replaced nor restarted";
+
+    // Admin mode ends the video; its scan had no picture on screen to time.
+    fx.advance(2200ms);
+    apply_action(*fx, Action::AdminTrigger{});
+    const auto ends = fx.play_log->ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].reason, EndReason::Admin);
+    EXPECT_EQ(ends[0].video, "a.mp4");
+    EXPECT_DOUBLE_EQ(ends[0].seconds_played, 2.5);
+    const auto scans = fx.play_log->scans();
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_EQ(scans[0].outcome, ScanOutcome::IgnoredPlaying);
+    EXPECT_EQ(scans[1].outcome, ScanOutcome::Played);
+    EXPECT_EQ(scans[1].latency, std::nullopt);
 }
 
 TEST(TagWhileOpening, IsIgnoredAsWhilePlayingAndTheFirstVideoComes) {
@@ -164,6 +197,9 @@ TEST(TagWhileOpening, IsIgnoredAsWhilePlayingAndTheFirstVideoComes) {
     test::LogCapture log(&logs::core);
     apply_action(*fx, Action::TagScanned{"0000000002"});
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"info Tag scan ignored (video playing)\n"}));
+    ASSERT_EQ(fx.play_log->scans().size(), 1u) << "the first tag's line waits for its picture";
+    EXPECT_EQ(fx.play_log->scans()[0].outcome, ScanOutcome::IgnoredPlaying);
+    EXPECT_EQ(fx.play_log->scans()[0].video, "b.mp4");
 
     fx.advance(100ms);
     until_opened(fx);
@@ -183,6 +219,12 @@ TEST(TagWhileOpening, AdminModeGivesTheOpenUp) {
     apply_action(*fx, Action::AdminTrigger{});
     ASSERT_TRUE(is_admin(fx->state));
     EXPECT_FALSE(fx->player.opening());
+    // Its scan is logged as played, with no first picture and so no latency, and its end right after.
+    ASSERT_EQ(fx.play_log->records.size(), 2u);
+    EXPECT_EQ(fx.play_log->scans().at(0).outcome, ScanOutcome::Played);
+    EXPECT_EQ(fx.play_log->scans().at(0).latency, std::nullopt);
+    EXPECT_EQ(fx.play_log->ends().at(0).reason, EndReason::Admin);
+    EXPECT_EQ(fx.play_log->ends().at(0).seconds_played, 0.0);
     std::this_thread::sleep_for(300ms);  // long enough for the given-up open to finish
     EXPECT_EQ(fx->player.take_open_outcome(), std::nullopt);
     EXPECT_EQ(fx->player.view(), nullptr);
@@ -342,6 +384,11 @@ TEST(EndOfVideo, ARealEndIsNoticedOnceAndStartsTheFade) {
     }
     EXPECT_EQ(log.count("info Video ended, fading to logo"), 1);
     EXPECT_TRUE(is_playing(fx->state));
+    const auto ends = fx.play_log->ends();
+    ASSERT_EQ(ends.size(), 1u) << "the passes looped under the fade are no new ends";
+    EXPECT_EQ(ends[0].reason, EndReason::Ended);
+    EXPECT_EQ(ends[0].tag, "0000000001");
+    EXPECT_EQ(ends[0].video, "a.mp4");
 }
 
 // A one-second clip under a long fade keeps looping (new passes keep coming),
