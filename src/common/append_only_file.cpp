@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace tessivo {
 namespace {
 
-Error os_error() { return Error::make(std::strerror(errno)); }
+Error os_error() { return Error::make(std::generic_category().message(errno)); }
 
 }  // namespace
 
