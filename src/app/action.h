@@ -19,7 +19,7 @@ namespace tessivo {
 namespace actions {
 // One line each, read as a table.
 // clang-format off
-struct TagScanned { std::string tag; std::optional<Instant> entered; bool operator==(const TagScanned&) const = default; };
+struct TagScanned { std::string tag; std::optional<Instant> entered{}; bool operator==(const TagScanned&) const = default; };
 struct AdminTrigger { bool operator==(const AdminTrigger&) const = default; };
 struct ExitAdmin { bool operator==(const ExitAdmin&) const = default; };
 struct Previous { bool operator==(const Previous&) const = default; };

@@ -27,8 +27,8 @@ struct PlayingState {
     std::string tag;  // empty when play-next started the video
     Instant started;
     std::optional<Fade> fade;
-    std::optional<PendingScan> scan;  // until the first picture is on screen
-    bool end_logged = false;          // the video's end is in the play log
+    std::optional<PendingScan> scan{};  // until the first picture is on screen
+    bool end_logged = false;            // the video's end is in the play log
 };
 
 // A video is being opened off the UI thread; the screen shown before it stays
@@ -36,7 +36,7 @@ struct PlayingState {
 struct OpeningState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
-    std::optional<PendingScan> scan;
+    std::optional<PendingScan> scan{};
 };
 
 struct IdleState {};
