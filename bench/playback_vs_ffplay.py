@@ -5,8 +5,10 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
 1. latency: tag to first picture, kiosk already running (Enter typed by
    xdotool to the first change of the centre pixel); for ffplay, process start
    to its first picture (it has no "already running" state).
-2. cpu: CPU (user+sys, % of one core over the clip) and dropped pictures on
-   1080p30; dropped pictures on 1080p60 and 2160p30.
+2. cpu: CPU (user+sys, % of one core over the clip), dropped pictures and
+   peak memory on 1080p30, 1080p60 and 2160p30, for the kiosk, ffplay and mpv
+   (`--vo=x11` and `--vo=gpu`), and a second kiosk build if `--before` names
+   one (the build before a change, run alternately in the same run).
 3. sync: a 60 s clip that flashes white and beeps once a second; flashes are
    timed by polling the screen, beeps by timing the growth of SDL's disk audio
    file (SDL_AUDIODRIVER=disk writes each mixed device buffer when the player
@@ -16,8 +18,9 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
        [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part)
-       [--bin build-bench/tessivo] [--bench build-bench/bench/player/tessivo_player_bench]
-Needs ffmpeg, ffplay, Xvfb, xdotool, python3-xlib, numpy."""
+       [--bin build-bench/tessivo] [--before OTHER/tessivo] [--no-mpv]
+       [--bench build-bench/bench/player/tessivo_player_bench]
+Needs ffmpeg, ffplay, mpv, Xvfb, xdotool, python3-xlib, numpy."""
 
 import argparse
 import json
@@ -114,8 +117,9 @@ def kiosk_config(workdir, clip, fade_ms=200):
 
 
 def start_kiosk(binary, disp, workdir, debug=False):
-    from kiosk import Kiosk  # noqa: E402  (reads TESSIVO_BIN at import)
-    k = Kiosk(disp, workdir)
+    import kiosk  # noqa: E402
+    kiosk.BIN = str(Path(binary).resolve())
+    k = kiosk.Kiosk(disp, workdir)
     k.start(env={"SPDLOG_LEVEL": "tessivo::player=debug"} if debug else None)
     k.focus()
     return k
@@ -124,6 +128,33 @@ def start_kiosk(binary, disp, workdir, debug=False):
 def ffplay_cmd(clip):
     return ["ffplay", "-autoexit", "-x", "1920", "-y", "1080", "-left", "0", "-top", "0", "-noborder",
             "-stats", str(clip)]
+
+
+# mpv prints its drop counters on a status line that ends with the file; a
+# script keeps their last values and prints them as mpv quits.
+MPV_STATS_SCRIPT = """
+local dropped, decoder_dropped = 0, 0
+mp.observe_property("frame-drop-count", "number", function(_, v) if v then dropped = v end end)
+mp.observe_property("decoder-frame-drop-count", "number", function(_, v) if v then decoder_dropped = v end end)
+mp.register_event("shutdown", function()
+    io.stderr:write(string.format("BENCH-STATS dropped=%d decoder-dropped=%d\\n", dropped, decoder_dropped))
+end)
+"""
+
+
+def mpv_cmd(clip, vo, script):
+    """mpv as a user would run it, in the same borderless 1920x1080 window at 0,0
+    as ffplay; --gpu-sw lets its GPU output run on Mesa's software renderer,
+    which it refuses otherwise. Sound goes nowhere (mpv has no SDL output);
+    its null output still paces playback."""
+    extra = ["--gpu-sw"] if vo == "gpu" else []
+    return ["mpv", "--no-config", f"--vo={vo}", *extra, "--ao=null", "--geometry=1920x1080+0+0", "--no-border",
+            "--no-osc", f"--script={script}", str(clip)]
+
+
+def mpv_dropped(stderr):
+    found = re.findall(r"BENCH-STATS dropped=(\d+) decoder-dropped=(\d+)", stderr)
+    return sum(map(int, found[-1])) if found else None
 
 
 def ffplay_env(disp, audio_file):
@@ -238,11 +269,11 @@ def ms(values):
 
 # ----- 2 and 4a. CPU, dropped pictures, peak memory -----------------------------------
 
-def run_kiosk_once(args, disp, clip):
+def run_kiosk_once(args, disp, clip, binary):
     with tempfile.TemporaryDirectory(prefix="tessivo-cpu-") as tmp:
         workdir = Path(tmp)
         kiosk_config(workdir, clip)
-        k = start_kiosk(args.bin, disp, workdir, debug=True)
+        k = start_kiosk(binary, disp, workdir, debug=True)
         try:
             time.sleep(4)
             c0 = cpu_seconds(k.proc.pid)
@@ -261,29 +292,43 @@ def run_kiosk_once(args, disp, clip):
 
 def run_ffplay_once(disp, clip):
     with tempfile.TemporaryDirectory(prefix="tessivo-ffplay-") as tmp:
-        before = os.times()
-        t0 = time.monotonic()
-        proc = subprocess.Popen(ffplay_cmd(clip), env=ffplay_env(disp, Path(tmp) / "ff.raw"),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        hwm = [0]
+        return run_player_once(ffplay_cmd(clip), ffplay_env(disp, Path(tmp) / "ff.raw"), clip, ffplay_dropped)
 
-        import threading
 
-        def watch():
-            while proc.poll() is None:
-                try:
-                    hwm[0] = max(hwm[0], vm_hwm_kib(proc.pid) or 0)
-                except (FileNotFoundError, ProcessLookupError):
-                    break
-                time.sleep(0.25)
-        watcher = threading.Thread(target=watch)
-        watcher.start()
-        _, err = proc.communicate(timeout=DURATION[clip.name] + 60)
-        watcher.join()
-        after = os.times()
+def run_mpv_once(disp, clip, vo):
+    with tempfile.TemporaryDirectory(prefix="tessivo-mpv-") as tmp:
+        script = Path(tmp) / "stats.lua"
+        script.write_text(MPV_STATS_SCRIPT)
+        env = dict(os.environ, DISPLAY=disp, XDG_RUNTIME_DIR=tmp)
+        return run_player_once(mpv_cmd(clip, vo, script), env, clip, mpv_dropped)
+
+
+def run_player_once(cmd, env, clip, dropped):
+    """Runs another player to the clip's end: CPU of the process (and its
+    threads), its dropped pictures as `dropped` reads them from stderr, and
+    its peak resident memory."""
+    before = os.times()
+    t0 = time.monotonic()
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    hwm = [0]
+
+    import threading
+
+    def watch():
+        while proc.poll() is None:
+            try:
+                hwm[0] = max(hwm[0], vm_hwm_kib(proc.pid) or 0)
+            except (FileNotFoundError, ProcessLookupError):
+                break
+            time.sleep(0.25)
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    _, err = proc.communicate(timeout=DURATION[clip.name] + 60)
+    watcher.join()
+    after = os.times()
     cpu = (after.children_user + after.children_system) - (before.children_user + before.children_system)
     return {"cpu": 100 * cpu / DURATION[clip.name], "wall": time.monotonic() - t0,
-            "dropped": ffplay_dropped(err), "hwm": hwm[0]}
+            "dropped": dropped(err), "hwm": hwm[0]}
 
 
 def med(rows, key):
@@ -294,23 +339,33 @@ def med(rows, key):
 def bench_cpu(args, disp, runs):
     print(f"\n2. CPU and dropped pictures ({runs} runs each, alternating, medians; "
           "CPU = user+sys as % of one core over the clip's length)")
+    players = {"kiosk": lambda clip: run_kiosk_once(args, disp, clip, args.bin)}
+    if args.before:
+        players["kiosk before"] = lambda clip: run_kiosk_once(args, disp, clip, args.before)
+    players["ffplay"] = lambda clip: run_ffplay_once(disp, clip)
+    if not args.no_mpv:
+        players["mpv x11"] = lambda clip: run_mpv_once(disp, clip, "x11")
+        players["mpv gpu"] = lambda clip: run_mpv_once(disp, clip, "gpu")
     results = {}
     for name in args.clips.split(","):
         clip = WORK / name
-        kiosk, ff = [], []
+        rows = {player: [] for player in players}
         for _ in range(runs):
-            kiosk.append(run_kiosk_once(args, disp, clip))
-            ff.append(run_ffplay_once(disp, clip))
-        results[name] = (kiosk, ff)
-        print(f"  {name}: kiosk CPU {med(kiosk, 'cpu'):.1f} %, dropped {med(kiosk, 'dropped')} "
-              f"(runs: {[r['dropped'] for r in kiosk]}, shown {[r['shown'] for r in kiosk]}), "
-              f"peak RSS {med(kiosk, 'hwm') / 1024:.0f} MiB")
-        print(f"  {name}: ffplay CPU {med(ff, 'cpu'):.1f} %, dropped {med(ff, 'dropped')} "
-              f"(runs: {[r['dropped'] for r in ff]}), peak RSS {med(ff, 'hwm') / 1024:.0f} MiB")
-        print(f"    CPU runs kiosk {[round(r['cpu'], 1) for r in kiosk]}, ffplay {[round(r['cpu'], 1) for r in ff]}")
-    if "1080p30.mp4" in results:
-        k, f = results["1080p30.mp4"]
-        print(f"  1080p30 CPU ratio kiosk/ffplay: {med(k, 'cpu') / med(f, 'cpu'):.2f}")
+            for player, run in players.items():
+                rows[player].append(run(clip))
+        results[name] = rows
+        print(f"  {name}, load average {os.getloadavg()[0]:.1f}:")
+        for player, r in rows.items():
+            shown = f", shown {[x['shown'] for x in r]}" if "shown" in r[0] else ""
+            print(f"    {player:13} CPU {med(r, 'cpu'):6.1f} % (runs {[round(x['cpu'], 1) for x in r]}), "
+                  f"dropped {med(r, 'dropped')} (runs {[x['dropped'] for x in r]}{shown}), "
+                  f"peak RSS {med(r, 'hwm') / 1024:.0f} MiB")
+        ff = rows["ffplay"]
+        for player in players:
+            if player.startswith("kiosk"):
+                k = rows[player]
+                print(f"    {player}/ffplay: CPU {med(k, 'cpu') / med(ff, 'cpu'):.2f}, "
+                      f"peak RSS {med(k, 'hwm') / med(ff, 'hwm'):.2f}")
     return results
 
 
@@ -438,6 +493,8 @@ def bench_cycles(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", default=str(ROOT / "build-bench" / "tessivo"))
+    ap.add_argument("--before", help="another kiosk build, run alternately with --bin in the cpu part")
+    ap.add_argument("--no-mpv", action="store_true", help="leave mpv out of the cpu part")
     ap.add_argument("--bench", default=str(ROOT / "build-bench" / "bench" / "player" / "tessivo_player_bench"))
     ap.add_argument("--only", default="latency,cpu,sync,memory")
     ap.add_argument("--latency-runs", type=int, default=7)

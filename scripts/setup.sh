@@ -7,7 +7,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libcli11-dev libcurl4-openssl-dev libstb-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
-  python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg xdg-utils openssl time procps
+  python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg mpv xdg-utils openssl time procps
   heaptrack clang-tidy clang-format
   prometheus  # its promtool checks the format of the metrics file in the tests
   clang libclang-rt-14-dev
