@@ -37,7 +37,9 @@ e2e_started=$SECONDS
     TESSIVO_UPDATE_CA="$root/build-windows/update-e2e/ca.pem" \
     TESSIVO_UPDATE_TRUST="$root/scripts/wine-run.sh $root/build-windows/add_root_certificate.exe" \
     TESSIVO_E2E_DEADLINE=90 PYTHONDONTWRITEBYTECODE=1
-  python3 -m unittest -v \
+  # The system's Python, with Debian's python3-pil, as CTest uses for the Linux group.
+  python="$(command -v /usr/bin/python3 || command -v python3)"
+  "$python" -m unittest -v \
     test_startup.FirstStart.test_writes_default_files_logs_banner_and_escape_quits \
     test_startup.FirstStart.test_idle_screen_shows_logo_version_and_fading_notice \
     test_startup.FirstStart.test_ctrl_q_quits \
