@@ -23,8 +23,10 @@ BIN = os.environ.get("TESSIVO_BIN", str(Path(__file__).resolve().parents[2] / "b
 RUNNER = shlex.split(os.environ.get("TESSIVO_RUNNER", ""))
 DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
 WIDTH, HEIGHT = 1920, 1080
-# The kiosk joins a folder and a name with its system's separator.
-SEP = "\\" if BIN.endswith(".exe") else "/"
+# The Windows build: no visible standard error there, so the log goes to
+# tessivo.log in the working folder as well; paths use its separator.
+WINDOWS = BIN.endswith(".exe")
+SEP = "\\" if WINDOWS else "/"
 
 
 def logged_video(name, folder="./videos"):
