@@ -26,8 +26,9 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # The group that shows the Windows kiosk does what the Linux one does: both
 # files on first start, the idle screen, a tag playing picture and sound,
 # admin assignment, a saved setting, a setting that cannot be saved, Ctrl+Q,
-# a broken config.json, and the update check over HTTPS with the browser
-# opened. Wine starts a program in about a second: longer deadlines.
+# a broken config.json, the update check over HTTPS with the browser
+# opened, and mapping.json changed by another program while it runs (the
+# folder watcher). Wine starts a program in about a second: longer deadlines.
 e2e_started=$SECONDS
 (
   cd tests/e2e
@@ -48,7 +49,8 @@ e2e_started=$SECONDS
     test_admin.AdminMode.test_assign_during_playback_then_the_tag_plays \
     test_settings.TabsByKeyboard.test_playback_settings_by_keyboard \
     test_settings.ReadOnlyConfig.test_changes_take_effect_without_being_saved \
-    test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo
+    test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo \
+    test_file_changes.FileChanges.test_mapping_replaced_by_rename_edited_in_place_and_broken
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
 
