@@ -14,6 +14,8 @@ export WINEPREFIX="$root/build-windows/wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 wine wineboot --init >/dev/null 2>&1
+# wineboot's server lingers a few seconds, and "-p" fails (2) while one runs.
+wineserver -w
 # One server for every run: each start then costs under half a second. Its
 # output goes nowhere, or it would hold this script's pipes open.
 wineserver -p >/dev/null 2>&1 </dev/null
