@@ -14,6 +14,8 @@ export WINEPREFIX="$root/build-windows/wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 wine wineboot --init >/dev/null 2>&1
+# wineboot's server lingers a few seconds, and "-p" fails (2) while one runs.
+wineserver -w
 # One server for every run: each start then costs under half a second. Its
 # output goes nowhere, or it would hold this script's pipes open.
 wineserver -p >/dev/null 2>&1 </dev/null
@@ -26,8 +28,9 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # The group that shows the Windows kiosk does what the Linux one does: both
 # files on first start, the idle screen, a tag playing picture and sound,
 # admin assignment, a saved setting, a setting that cannot be saved, Ctrl+Q,
-# a broken config.json, and the update check over HTTPS with the browser
-# opened. Wine starts a program in about a second: longer deadlines.
+# a broken config.json, the update check over HTTPS with the browser
+# opened, and mapping.json changed by another program while it runs (the
+# folder watcher). Wine starts a program in about a second: longer deadlines.
 e2e_started=$SECONDS
 (
   cd tests/e2e
@@ -37,7 +40,9 @@ e2e_started=$SECONDS
     TESSIVO_UPDATE_CA="$root/build-windows/update-e2e/ca.pem" \
     TESSIVO_UPDATE_TRUST="$root/scripts/wine-run.sh $root/build-windows/add_root_certificate.exe" \
     TESSIVO_E2E_DEADLINE=90 PYTHONDONTWRITEBYTECODE=1
-  python3 -m unittest -v \
+  # The system's Python, with Debian's python3-pil, as CTest uses for the Linux group.
+  python="$(command -v /usr/bin/python3 || command -v python3)"
+  "$python" -m unittest -v \
     test_startup.FirstStart.test_writes_default_files_logs_banner_and_escape_quits \
     test_startup.FirstStart.test_idle_screen_shows_logo_version_and_fading_notice \
     test_startup.FirstStart.test_ctrl_q_quits \
@@ -46,7 +51,8 @@ e2e_started=$SECONDS
     test_admin.AdminMode.test_assign_during_playback_then_the_tag_plays \
     test_settings.TabsByKeyboard.test_playback_settings_by_keyboard \
     test_settings.ReadOnlyConfig.test_changes_take_effect_without_being_saved \
-    test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo
+    test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo \
+    test_file_changes.FileChanges.test_mapping_replaced_by_rename_edited_in_place_and_broken
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
 

@@ -12,6 +12,7 @@
 #                ThreadSanitizer
 #   fuzz         each fuzz target for 30 s
 #   windows      opt-in (TESSIVO_WINDOWS_TESTS=1): the Windows build under Wine
+#                (too slow from nothing for CI's 45 minutes; README, "Windows")
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -51,7 +52,10 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 "$root/scripts/fuzz.sh" 30
 
 # Windows: the cross-built kiosk, its unit tests and an end-to-end group under
-# Wine. Opt-in until the group has passed here once (TESSIVO_WINDOWS_TESTS=1).
+# Wine. Opt-in (TESSIVO_WINDOWS_TESTS=1): it passes, but built from nothing it
+# takes about 16 minutes on a quiet 2-core machine, which with the Linux
+# suite's 29 breaks CI's 45 (README, "Windows"); with the library cache kept
+# between runs it takes about 10.
 if [ "${TESSIVO_WINDOWS_TESTS:-0}" = 1 ]; then
   "$root/scripts/test-windows.sh"
 fi

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 #include "common/logging.h"
 #include "common/memory_tuning.h"
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
 
     logs::core().info("Starting Tessivo");
     if (auto ran = run_kiosk(args); !ran) {
-        std::cerr << "Error: Failed to run application: " << ran.error().message << std::endl;
+        const std::string line = "Error: Failed to run application: " + ran.error().message;
+        std::cerr << line << std::endl;
+        copy_to_log_file(line);  // a Windows GUI program's standard error is seen by nobody
         return 1;
     }
     return 0;

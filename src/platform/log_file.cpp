@@ -5,4 +5,6 @@ namespace tessivo {
 // Standard error is where Linux services and terminals collect the log.
 void open_log_file() {}
 
+void copy_to_log_file(const std::string&) {}
+
 }  // namespace tessivo

@@ -23,6 +23,15 @@ BIN = os.environ.get("TESSIVO_BIN", str(Path(__file__).resolve().parents[2] / "b
 RUNNER = shlex.split(os.environ.get("TESSIVO_RUNNER", ""))
 DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
 WIDTH, HEIGHT = 1920, 1080
+# The Windows build: no visible standard error there, so the log goes to
+# tessivo.log in the working folder as well; paths use its separator.
+WINDOWS = BIN.endswith(".exe")
+SEP = "\\" if WINDOWS else "/"
+
+
+def logged_video(name, folder="./videos"):
+    """The log pattern of a video path as the kiosk writes it: "./videos\\a.mp4" on Windows."""
+    return re.escape(folder + SEP + name)
 
 
 def _realtime_prefix(priority):

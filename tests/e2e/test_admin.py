@@ -7,7 +7,7 @@ import time
 
 import numpy as np
 
-from kiosk import KioskTestCase, close, make_clip, region_has, wait_until
+from kiosk import KioskTestCase, close, logged_video, make_clip, region_has, wait_until
 
 ASSIGN_HEADING = (255, 255, 0)
 MANAGE_HEADING = (255, 150, 100)
@@ -114,7 +114,7 @@ class AdminMode(KioskTestCase):
 
         # Read as the assigned tag a moment ago: dropped until two seconds have passed.
         self.place_until("0004567890", "Tag 0004567890 -> playing beta.mp4")
-        k.wait_for_log("Playing video: ./videos/beta.mp4")
+        k.wait_for_log("Playing video: " + logged_video("beta.mp4"))
 
     def test_delete_on_manage_rewrites_mapping_file(self):
         k = self.kiosk

@@ -7,7 +7,7 @@ import unittest
 
 import numpy as np
 
-from kiosk import HEIGHT, WIDTH, KioskTestCase, close, make_clip, wait_until
+from kiosk import HEIGHT, WIDTH, KioskTestCase, close, logged_video, make_clip, wait_until
 
 BACKGROUND = (20, 20, 30)
 BLACK = (0, 0, 0)
@@ -171,7 +171,7 @@ class Playback(KioskTestCase):
                          "color=c=red:s=320x240:r=30:d=0.7[a];color=c=blue:s=320x240:r=30:d=0.7[b];[a][b]concat")
         self.start({}, {"0000000001": "redblue.mp4"}, end_behavior="hold_last_frame")
         k.scan("0000000001")
-        k.wait_for_log("Playing video: ./videos/redblue.mp4")
+        k.wait_for_log("Playing video: " + logged_video("redblue.mp4"))
         for _ in range(2):
             k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), BLUE, 12), what="blue half")
             k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="red again")

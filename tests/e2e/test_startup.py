@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from kiosk import BIN, HEIGHT, WIDTH, KioskTestCase, close, make_clip, region_has, wait_until
+from kiosk import BIN, HEIGHT, WIDTH, WINDOWS, KioskTestCase, close, make_clip, region_has, wait_until
 
 DEFAULT_CONFIG = b"""{
   "video_directory": "./videos",
@@ -151,6 +151,10 @@ class BrokenFiles(KioskTestCase):
         log = self.kiosk.log()
         self.assertIn(f"Failed to initialize app: {message}", log)
         self.assertEqual(log.rstrip("\n").splitlines()[-1], f"Error: Failed to run application: {message}")
+        if WINDOWS:  # where an operator finds the reason on Windows
+            in_file = self.kiosk.read("tessivo.log").decode(errors="replace")
+            self.assertIn(f"Failed to initialize app: {message}", in_file)
+            self.assertIn(f"Error: Failed to run application: {message}", in_file)
 
     def test_invalid_config(self):
         self.kiosk.write("config.json", "{ not json")

@@ -284,15 +284,15 @@ TEST(PlayerView, PicturesAreConvertedToTheSizeTheyTakeOnScreen) {
         ASSERT_EQ(f->rgba.size(), static_cast<std::size_t>(c.frame.width * c.frame.height * 4));
         // The whole picture, scaled: each quadrant's centre keeps its colour.
         const int qx = c.frame.width / 4, qy = c.frame.height / 4;
-        const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        const auto close_to = [](std::array<int, 3> got, std::array<int, 3> want) {
             for (int i = 0; i < 3; ++i)
                 if (std::abs(got[i] - want[i]) > 40) return false;
             return true;
         };
-        EXPECT_TRUE(near(rgb_at(*f, qx, qy), {255, 0, 0}));
-        EXPECT_TRUE(near(rgb_at(*f, 3 * qx, qy), {0, 255, 0}));
-        EXPECT_TRUE(near(rgb_at(*f, qx, 3 * qy), {0, 0, 255}));
-        EXPECT_TRUE(near(rgb_at(*f, 3 * qx, 3 * qy), {255, 255, 255}));
+        EXPECT_TRUE(close_to(rgb_at(*f, qx, qy), {255, 0, 0}));
+        EXPECT_TRUE(close_to(rgb_at(*f, 3 * qx, qy), {0, 255, 0}));
+        EXPECT_TRUE(close_to(rgb_at(*f, qx, 3 * qy), {0, 0, 255}));
+        EXPECT_TRUE(close_to(rgb_at(*f, 3 * qx, 3 * qy), {255, 255, 255}));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8_path.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"
 
@@ -22,8 +23,9 @@ using Names = std::vector<std::string>;
 // A fresh, empty folder per test, removed afterwards.
 class VideoFolder : public ::testing::Test {
 protected:
-    void touch(const std::string& name) const { std::ofstream(dir_ / name) << "x"; }
-    void mkdir(const std::string& name) const { fs::create_directory(dir_ / name); }
+    // Names are UTF-8 here, as inside the kiosk.
+    void touch(const std::string& name) const { std::ofstream(dir_ / path_from_utf8(name)) << "x"; }
+    void mkdir(const std::string& name) const { fs::create_directory(dir_ / path_from_utf8(name)); }
     std::string folder() const { return dir_.string(); }
 
     Names listed() const {
@@ -94,6 +96,7 @@ TEST_F(VideoFolder, SortIsByteWiseNotNaturalOrLocale) {
 }
 
 TEST_F(VideoFolder, InvalidUtf8NamesAreShownWithReplacementCharacters) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoInvalidUtf8Names);
     touch("bad\xFF.mp4");
     EXPECT_EQ(listed(), (Names{"bad\xEF\xBF\xBD.mp4"}));
 }
@@ -177,7 +180,8 @@ TEST(VideoPlaylist, NextVideoIndex) {
 }
 
 TEST(VideoPath, JoinsFolderAndName) {
-    EXPECT_EQ(video_path("./videos", "a.mp4"), "./videos/a.mp4");
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));  // "\\" on Windows
+    EXPECT_EQ(video_path("./videos", "a.mp4"), "./videos" + sep + "a.mp4");
     EXPECT_EQ(video_path("/srv/videos/", "a b.mp4"), "/srv/videos/a b.mp4");
     EXPECT_EQ(video_path("", "a.mp4"), "a.mp4");
 }

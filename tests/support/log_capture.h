@@ -1,5 +1,6 @@
 #pragma once
 // Log capture for the tests: what one logger target wrote while it ran.
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <memory>
@@ -22,7 +23,9 @@ public:
                         const std::string& pattern = "%l %v")
         : target_(target), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
         logs::init();
-        sink_->set_pattern(pattern);
+        // "\n" on every system (spdlog ends lines with "\r\n" on Windows).
+        sink_->set_formatter(
+            std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local, "\n"));
         target_().sinks().push_back(sink_);
         previous_level_ = target_().level();
         if (level) target_().set_level(*level);

@@ -48,7 +48,8 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    // With the system's separators ("videos/a.mp4" is "videos\\a.mp4" on Windows).
+    std::string path(const std::string& name) const { return (root_ / name).make_preferred().string(); }
     const std::filesystem::path& root() const { return root_; }
 
     void write(const std::string& name, const std::string& bytes) const { write_file(path(name), bytes); }

@@ -29,6 +29,7 @@ inline constexpr bool kWindows = false;
 inline constexpr const char* kNoModeBits = "Windows files carry a read-only flag, not POSIX mode bits or a umask";
 inline constexpr const char* kNoSymlinks = "creating symlinks on Windows needs a privilege kiosks do not have";
 inline constexpr const char* kNoFifos = "Windows has no FIFOs in its file system";
+inline constexpr const char* kNoInvalidUtf8Names = "Windows names are UTF-16: no file name is invalid UTF-8 there";
 
 #define TESSIVO_SKIP_ON_WINDOWS(reason) \
     if (::tessivo::test::kWindows) GTEST_SKIP() << (reason)

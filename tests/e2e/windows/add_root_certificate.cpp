@@ -1,8 +1,10 @@
 // Trusts a test certificate in the Windows (Wine) machine's root store, as
 // `certutil -addstore Root` would, so that WinHTTP verifies the loopback
 // update server fully. Usage: add_root_certificate <cert.pem>
-#include <wincrypt.h>
+// windows.h first: wincrypt.h needs its types.
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <fstream>

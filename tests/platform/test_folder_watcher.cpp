@@ -1,10 +1,10 @@
 // The folder watcher sees what other programs do to a file: an edit in place,
-// an atomic replace by rename, and a folder that appears only later.
+// an atomic replace by rename, and a folder that appears only later. Run on
+// Linux (inotify) and, under Wine, on Windows (ReadDirectoryChangesW).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -52,7 +52,9 @@ TEST(FolderWatcher, SeesAnEditInPlaceAndAReplaceByRename) {
     EXPECT_TRUE(seen.wait_for(folder + "/mapping.json"));
     seen.clear();
     dir.write(".mapping.json.new", "{\"1\": \"a\"}");
-    ASSERT_EQ(std::rename(dir.path(".mapping.json.new").c_str(), dir.path("mapping.json").c_str()), 0);
+    std::error_code error;  // replaces the file on Windows too (MoveFileExW), unlike std::rename there
+    std::filesystem::rename(dir.path(".mapping.json.new"), dir.path("mapping.json"), error);
+    ASSERT_FALSE(error) << error.message();
     EXPECT_TRUE(seen.wait_for(folder + "/mapping.json"));
 }
 
