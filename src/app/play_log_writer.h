@@ -20,7 +20,7 @@
 namespace tessivo {
 
 struct PlayLogLimits {
-    uint64_t rotate_at_bytes = 10 * 1024 * 1024;
+    uint64_t rotate_at_bytes = uint64_t{10} * 1024 * 1024;
     int kept_files = 5;
     // Records waiting for the disk beyond this are dropped and counted rather
     // than letting the queue, or the frame loop, wait.
