@@ -19,6 +19,10 @@ wineserver -w
 # One server for every run: each start then costs under half a second. Its
 # output goes nowhere, or it would hold this script's pipes open.
 wineserver -p >/dev/null 2>&1 </dev/null
+# Start the prefix's services now, with no output: started by the first test
+# instead, they would keep that test's pipes open, and ctest would wait on it
+# until its timeout although it passed.
+wine wineboot >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 tests_started=$SECONDS
