@@ -21,7 +21,8 @@ wineserver -w
 wineserver -p >/dev/null 2>&1 </dev/null
 # Start the prefix's services now, with no output: started by the first test
 # instead, they would keep that test's pipes open, and ctest would wait on it
-# until its timeout although it passed.
+# until its timeout although it passed. No display here: they are stopped
+# again before the kiosk's own tests (below).
 wine wineboot >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
@@ -35,6 +36,11 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # a broken config.json, the update check over HTTPS with the browser
 # opened, and mapping.json changed by another program while it runs (the
 # folder watcher). Wine starts a program in about a second: longer deadlines.
+# The services started above have no display, and a window the kiosk opens
+# then fails: let its first start bring them up under the test's display.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p >/dev/null 2>&1 </dev/null
 e2e_started=$SECONDS
 (
   cd tests/e2e
