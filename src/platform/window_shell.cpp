@@ -231,9 +231,9 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             ImGui_ImplOpenGL3_RenderDrawData(data);
             SDL_GL_SwapWindow(video.window);
             swapped = steady_now();
-            present_lead = smoothed_lead(present_lead, steady_now() - render_start);
+            present_lead = smoothed_lead(present_lead, *swapped - render_start);
             shown_signature = signature;
-            if (key_not_shown_since) log_key_to_screen(*key_not_shown_since, frame_start, laid_out, steady_now());
+            if (key_not_shown_since) log_key_to_screen(*key_not_shown_since, frame_start, laid_out, *swapped);
             key_not_shown_since.reset();
             if (first && callbacks.first_shown) callbacks.first_shown();
             first = false;
