@@ -2,12 +2,16 @@
 # Builds the Windows kiosk (scripts/build-windows.sh) and tests it under Wine:
 # the core's unit tests, then the kiosk end to end under Xvfb, driven by the
 # same harness as the Linux end-to-end tests, then the zip and the installer.
+#   scripts/test-windows.sh           build, then test
+#   scripts/test-windows.sh --built   test what scripts/build-windows.sh built
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-started=$SECONDS
-"$root/scripts/build-windows.sh"
-echo "windows: built and packaged in $((SECONDS - started)) s"
+if [ "${1:-}" != --built ]; then
+  started=$SECONDS
+  "$root/scripts/build-windows.sh"
+  echo "windows: built and packaged in $((SECONDS - started)) s"
+fi
 
 # A fresh prefix each run: creating one takes seconds, caching it 700 MB.
 export WINEPREFIX="$root/build-windows/wine"

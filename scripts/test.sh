@@ -11,13 +11,26 @@
 #   tsan         ./build-tsan: the player's and the app's unit tests under
 #                ThreadSanitizer
 #   fuzz         each fuzz target for 30 s
-#   windows      opt-in (TESSIVO_WINDOWS_TESTS=1): the Windows build under Wine
-#                (too slow from nothing for CI's 45 minutes; README, "Windows")
+#   package      the Debian package, checked and installed
+#   windows      the cross-built Windows kiosk and its tests under Wine
+#                (TESSIVO_WINDOWS_TESTS=0 leaves it out). It is built in the
+#                background from the start, at the lowest priority, on the
+#                processor time the steps above leave idle (their tests wait
+#                on displays, sound and files); its tests run last.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
+
+windows_build=""
+if [ "${TESSIVO_WINDOWS_TESTS:-1}" = 1 ]; then
+  mkdir -p build-windows
+  # Its own session, so that a failing step below can stop all of it.
+  setsid -w nice -n 19 "$root/scripts/build-windows.sh" >build-windows/build.log 2>&1 </dev/null &
+  windows_build=$!
+  trap 'kill -- -"$windows_build" 2>/dev/null || true' EXIT
+fi
 
 # --- formatting -------------------------------------------------------------
 if [ "${TESSIVO_CHECK_FORMAT:-1}" = 1 ]; then
@@ -48,20 +61,28 @@ cmake --build build-tsan -j"$jobs" --target tessivo_player_tests tessivo_app_tes
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L unit -E '_NOT_BUILT$'
 
-# Fuzzing: each target for 30 s from its seed corpus (about 4 minutes with the clang build).
+# --- fuzz -------------------------------------------------------------------
+# Each target for 30 s from its seed corpus (about 4 minutes with the clang build).
 "$root/scripts/fuzz.sh" 30
-
-# Windows: the cross-built kiosk, its unit tests and an end-to-end group under
-# Wine. Opt-in (TESSIVO_WINDOWS_TESTS=1): it passes, but built from nothing it
-# takes about 16 minutes on a quiet 2-core machine, which with the Linux
-# suite's 29 breaks CI's 45 (README, "Windows"); with the library cache kept
-# between runs it takes about 10.
-if [ "${TESSIVO_WINDOWS_TESTS:-0}" = 1 ]; then
-  "$root/scripts/test-windows.sh"
-fi
 
 # --- package ----------------------------------------------------------------
 # The Debian package: built, checked by lintian, and (as root, as in CI)
 # installed and started once.
 "$root/scripts/package.sh" -DTESSIVO_WERROR=ON  # the release build above, not built again
 "$root/tests/package/check_package.sh" "$root"/build/tessivo_*_amd64.deb
+
+# --- windows ----------------------------------------------------------------
+# The build started at the top: libraries (cached), kiosk, tests, zip and
+# installer. Then the core's unit tests, an end-to-end group and the packages
+# under Wine and Xvfb (scripts/test-windows.sh).
+if [ -n "$windows_build" ]; then
+  started=$SECONDS
+  if ! wait "$windows_build"; then
+    tail -n 60 build-windows/build.log >&2
+    echo "The Windows build failed: build-windows/build.log" >&2
+    exit 1
+  fi
+  trap - EXIT
+  echo "windows: the background build finished $((SECONDS - started)) s after the Linux steps"
+  "$root/scripts/test-windows.sh" --built
+fi

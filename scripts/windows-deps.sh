@@ -50,18 +50,25 @@ cmake_cross() {  # cmake_cross [options...]: configure, build and install $src
   cmake --install "$b" >/dev/null
 }
 build_fmt() { cmake_cross -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON; }
+# fmt as a compiled library, as Debian's own spdlog has it: in header-only
+# mode every file that logs compiles fmt's implementation again (15% of the
+# kiosk's build time).
 build_spdlog() {
-  cmake_cross -DSPDLOG_FMT_EXTERNAL=OFF -DSPDLOG_FMT_EXTERNAL_HO=ON -DSPDLOG_BUILD_SHARED=OFF \
+  cmake_cross -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_BUILD_SHARED=OFF \
     -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_INSTALL=ON
 }
 build_json() { cmake_cross -DJSON_BuildTests=OFF -DJSON_Install=ON; }
 build_cli11() { cmake_cross -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF -DCLI11_INSTALL=ON; }
 build_stb() { mkdir -p "$out/include/stb" && cp "$src"/stb_*.h "$out/include/stb/"; }
-build_gtest() { cmake_cross -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -DBUILD_SHARED_LIBS=OFF; }
+build_gtest() { cmake_cross -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DBUILD_SHARED_LIBS=OFF; }  # no test mocks
 # SDL2 is C with its own Windows threads: the win32 compiler, no winpthread.
+# Without the parts the kiosk never calls (its 2D renderers, game
+# controllers and their HID drivers, haptics, sensors, GLES): their
+# functions remain as stubs, so the DLL keeps its whole interface.
 build_sdl2() {
   cmake_cross -DCMAKE_C_COMPILER="$host-gcc-win32" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
-    -DSDL2_DISABLE_INSTALL=OFF
+    -DSDL2_DISABLE_INSTALL=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HIDAPI=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_SENSOR=OFF -DSDL_OPENGLES=OFF
 }
 # Dear ImGui with its SDL2 and OpenGL 3 backends, as Debian ships it.
 build_imgui() {
