@@ -366,10 +366,15 @@ class NoUpdate(UpdateNoticeTestCase):
         self.check_version_label_only(k)
 
 
-class ReleaseBuild(unittest.TestCase):
+class ReleaseBuild(KioskTestCase):
     def test_release_program_has_no_loopback_endpoint(self):
-        self.assertNotIn(UPDATE_URL.encode(), Path(harness.BIN).read_bytes())
-        self.assertIn(UPDATE_URL.encode(), Path(UPDATE_BIN).read_bytes())
+        # Asked as it runs: the compiler may build the address from pieces,
+        # so the executable's bytes do not tell.
+        k = self.kiosk
+        k.start()
+        k.wait_for_log(r"Checking for updates at https://")
+        self.assertNotIn(UPDATE_URL, k.log())
+        self.assertRegex(k.log(), r"Checking for updates at https://[^/]+/tessivo/update/\.\.\.")
 
 
 if __name__ == "__main__":
