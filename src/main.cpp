@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     cli.add_option("--metrics-interval-ms", metrics_interval_ms)
         ->check(CLI::Range(int64_t{10}, int64_t{3'600'000}))
         ->group("");
+    // For the tests of the other kind of video picture than the renderer's
+    // own; not for operators.
+    std::string video_pictures;
+    cli.add_option("--video-pictures", video_pictures)->check(CLI::IsMember({"bgra", "yuv"}))->group("");
     // A malformed command line gets the parser's error and the usage text on
     // standard error, and 2, the usual status of a usage error.
     cli.failure_message(CLI::FailureMessage::help);
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) { return cli.exit(e) == 0 ? 0 : 2; }
     args.metrics_interval = std::chrono::milliseconds(metrics_interval_ms);
+    if (!video_pictures.empty()) args.video_pictures = video_pictures == "yuv" ? PictureKind::Yuv : PictureKind::Bgra;
 
     logs::core().info("Starting Tessivo");
     if (auto ran = run_kiosk(args); !ran) {

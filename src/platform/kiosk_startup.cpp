@@ -1,5 +1,6 @@
 #include "platform/kiosk_startup.h"
 
+#include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <imgui.h>
 
@@ -26,6 +27,7 @@
 #include "ui/font_refresh.h"
 #include "ui/kiosk_frame.h"
 #include "ui/logo_loader.h"
+#include "ui/renderer_pictures.h"
 #include "version/update_check.h"
 
 namespace tessivo {
@@ -33,6 +35,17 @@ namespace {
 
 // Frames whose logic and layout took this long are logged (debug) for the benches.
 constexpr auto kSlowFrame = std::chrono::milliseconds(8);  // half a 60 Hz tick
+
+// What the views hand the screen, for this GL context's renderer.
+PictureKind choose_pictures(const std::optional<PictureKind>& asked) {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "unknown";
+    const PictureKind pictures = asked.value_or(pictures_for_renderer(renderer));
+    logs::ui().info("Video pictures: {} (renderer: {})",
+                    pictures == PictureKind::Yuv ? "YUV, converted by the renderer" : "BGRA, converted by the decoder",
+                    renderer);
+    return pictures;
+}
 
 WindowOptions window_options(bool windowed) {
     WindowOptions o;
@@ -153,7 +166,7 @@ Status run_kiosk(const Args& args) {
         .font_atlas =
             [&] {
                 fonts = std::make_unique<FontRefresh>(baking.get(), open_fallback_fonts);
-                frame = std::make_unique<KioskFrame>(fonts.get());
+                frame = std::make_unique<KioskFrame>(fonts.get(), choose_pictures(args.video_pictures));
                 return fonts->current().atlas.get();
             },
         .fonts_replaced = [&] { return fonts->install_ready(ImGui::GetIO()); },

@@ -2,9 +2,11 @@
 // Start-up after the command line: the window, and the application record
 // built inside it.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
+#include "player/video_frame.h"
 
 namespace tessivo {
 
@@ -17,6 +19,7 @@ struct Args {
     std::string play_log = "./plays.jsonl";  // empty: no play log
     std::string metrics;                     // the Prometheus text file; empty: none
     std::chrono::milliseconds metrics_interval = std::chrono::seconds(15);
+    std::optional<PictureKind> video_pictures;  // none: what suits the GL renderer
 };
 
 // Opens the window, builds the kiosk and runs it until the window closes.

@@ -18,7 +18,7 @@
 #include "platform/sdl_keys.h"
 #include "platform/thread_cpu_wait.h"
 #include "platform/x11_key_time.h"
-#include "ui/gl_framebuffer.h"
+#include "ui/gl_functions.h"
 
 namespace tessivo {
 namespace {
@@ -118,7 +118,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     video.gl = SDL_GL_CreateContext(video.window);
     if (!video.gl) return sdl_error("Failed to create OpenGL context");
     SDL_GL_MakeCurrent(video.window, video.gl);
-    load_gl_framebuffer_functions(&SDL_GL_GetProcAddress);
+    load_gl_functions(&SDL_GL_GetProcAddress);
     SDL_GL_SetSwapInterval(1);  // where the driver supports it; the loop paces itself anyway
 
     ImGuiSession imgui(callbacks.font_atlas ? callbacks.font_atlas() : nullptr);

@@ -2,7 +2,7 @@
 
 namespace tessivo {
 
-std::shared_ptr<VideoFrame> FramePool::acquire(int width, int height) {
+std::shared_ptr<VideoFrame> FramePool::acquire(std::size_t bytes) {
     std::unique_ptr<VideoFrame> frame;
     {
         std::lock_guard lock(mutex_);
@@ -11,10 +11,14 @@ std::shared_ptr<VideoFrame> FramePool::acquire(int width, int height) {
             spare_.pop_back();
         }
     }
-    if (!frame) frame = std::make_unique<VideoFrame>();
-    frame->width = width;
-    frame->height = height;
-    frame->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (frame) {
+        std::vector<uint8_t> pixels = std::move(frame->pixels);
+        *frame = VideoFrame{};
+        frame->pixels = std::move(pixels);
+    } else {
+        frame = std::make_unique<VideoFrame>();
+    }
+    frame->pixels.resize(bytes);
     std::weak_ptr<FramePool> home = weak_from_this();
     return std::shared_ptr<VideoFrame>(frame.release(), [home](VideoFrame* done) {
         std::unique_ptr<VideoFrame> owned(done);

@@ -1,7 +1,7 @@
 #pragma once
-// Recycles picture buffers: a full-HD RGBA frame is 8 MB, and allocating one
-// per decoded frame costs page faults on every frame. A frame released after
-// its pool is gone is simply freed.
+// Recycles the pixels of converted pictures: a full-HD BGRA frame is 8 MB,
+// and allocating one per decoded frame costs page faults on every frame. A
+// frame released after its pool is gone is simply freed.
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -12,8 +12,9 @@ namespace tessivo {
 
 class FramePool : public std::enable_shared_from_this<FramePool> {
 public:
-    // A frame with room for width x height RGBA pixels (contents undefined).
-    std::shared_ptr<VideoFrame> acquire(int width, int height);
+    // A frame with `bytes` of pixels (contents undefined), every other field
+    // as a new frame has it.
+    std::shared_ptr<VideoFrame> acquire(std::size_t bytes);
 
 private:
     static constexpr std::size_t kMaxSpare = 2;  // enough for the steady flow; more is idle memory

@@ -35,7 +35,7 @@ int upright_rotation(const AVStream& stream) {
     return 0;
 }
 
-void rotate_rgba(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst) {
+void rotate_bgra(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst) {
     const auto pixel = [&](int x, int y) { return src + static_cast<std::ptrdiff_t>(y) * src_stride + x * 4; };
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     switch (degrees) {

@@ -10,9 +10,9 @@ namespace tessivo {
 // from its display matrix or, failing that, its "rotate" tag.
 int upright_rotation(const AVStream& stream);
 
-// Copies a `width` x `height` RGBA picture (rows `src_stride` bytes apart)
+// Copies a `width` x `height` BGRA picture (rows `src_stride` bytes apart)
 // turned clockwise by `degrees` into `dst`, which is tightly packed and
 // height x width for 90 and 270.
-void rotate_rgba(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst);
+void rotate_bgra(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst);
 
 }  // namespace tessivo

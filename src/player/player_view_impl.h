@@ -18,6 +18,7 @@
 #include "player/frame_queue.h"
 #include "player/media_clock.h"
 #include "player/media_input.h"
+#include "player/picture_converter.h"
 #include "player/serial_queue.h"
 #include "player/subtitle_track.h"
 #include "player/video_player.h"
@@ -25,8 +26,8 @@
 namespace tessivo {
 
 // Tuning, each chosen for small-machine playback of local files.
-// Converted pictures for the UI, the one it uploads included (8 MB each at
-// 1080p). One is enough while the decoder converts each picture well within a
+// Pictures for the UI, the one it uploads included (8 MB each at 1080p in
+// BGRA). One is enough while the decoder converts each picture well within a
 // frame's time; once a picture comes late, the video keeps two ready, as a
 // busy machine would otherwise drop pictures of a 4K video.
 inline constexpr std::size_t kVideoFrameQueue = 1;
@@ -86,7 +87,7 @@ private:
     void announce_first_picture();
     // Decodes the first packet alone; false when the view is going.
     bool show_first_picture(const AVPacket* packet, uint64_t generation, AVFrame& frame);
-    // What a decoded picture of this size (as stored, before rotation) is converted to.
+    // The size a decoded picture of this size (as stored, before rotation) is converted to.
     PictureSize converted_size(int width, int height) const;
     void audio_loop();
     bool emit_audio_frame(AVFrame& frame, uint64_t generation);
@@ -124,9 +125,6 @@ private:
     std::unique_ptr<AudioRing> ring_;  // producer: audio thread; consumer: device callback
 
     // --- Owned by one worker thread while running (UI thread while stopped). ---
-    SwsPtr scaler_;  // video thread
-    const SwsContext* scaler_configured_ = nullptr;
-    std::vector<uint8_t> unrotated_;           // video thread
     double video_next_pts_ = 0.0;              // video thread
     double video_last_pts_ = 0.0;              // video thread: of the newest picture handed out
     std::optional<double> shown_through_pts_;  // video thread: pictures up to here came from first_decoder_
@@ -159,6 +157,7 @@ private:
     SubtitleTrack subtitles_;
     SharedClock audio_clock_;
     std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
+    PictureConverter converter_{pool_};  // video thread
 
     // --- UI thread only. ---
     ViewState state_ = ViewState::Stopped;  // EndOfStream: an end waits for take_end()

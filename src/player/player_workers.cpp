@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "common/logging.h"
-#include "player/frame_rotation.h"
 #include "player/player_view_impl.h"
 
 namespace tessivo {
@@ -17,29 +16,6 @@ constexpr auto kQueuesFullWait = std::chrono::milliseconds(10);  // decoders cat
 constexpr auto kRingFullWait = std::chrono::milliseconds(5);     // a device buffer lasts ~23 ms
 
 double seconds(int64_t ts, AVRational time_base) { return static_cast<double>(ts) * av_q2d(time_base); }
-
-bool full_range(const AVFrame& frame) {
-    switch (frame.format) {
-        case AV_PIX_FMT_YUVJ420P:
-        case AV_PIX_FMT_YUVJ422P:
-        case AV_PIX_FMT_YUVJ444P:
-        case AV_PIX_FMT_YUVJ440P: return true;
-        default: return frame.color_range == AVCOL_RANGE_JPEG;
-    }
-}
-
-int yuv_matrix(const AVFrame& frame) {
-    switch (frame.colorspace) {
-        case AVCOL_SPC_BT709:
-        case AVCOL_SPC_FCC:
-        case AVCOL_SPC_BT470BG:
-        case AVCOL_SPC_SMPTE170M:
-        case AVCOL_SPC_SMPTE240M:
-        case AVCOL_SPC_BT2020_NCL: return frame.colorspace;
-        default:  // untagged: HD material is BT.709, smaller pictures BT.601
-            return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    }
-}
 
 // Sends `packet` (null: drain) and hands every decoded frame to `emit`,
 // which returns false to stop. False when emitting was stopped.
@@ -253,35 +229,14 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     if (shown_through_pts_ && pts <= *shown_through_pts_) return true;  // the one-thread decoder's already
 
     if (frame.width <= 0 || frame.height <= 0 || !check_picture_size(frame.width, frame.height)) return true;
-    const PictureSize size = converted_size(frame.width, frame.height);
-    const int width = size.width;
-    const int height = size.height;
-    SwsContext* scaler =
-        sws_getCachedContext(scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                             width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    scaler_.reset(scaler);
-    if (!scaler) return true;  // a picture format we cannot convert: skip the frame
-    if (scaler != scaler_configured_) {
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(yuv_matrix(frame)), full_range(frame) ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        scaler_configured_ = scaler;
-    }
-
-    // Each picture buffer is 8 MB at 1080p and 33 MB at 2160p: hold one only
-    // when the queue can take it.
+    // Each converted picture is 8 MB at 1080p and 33 MB at 2160p, and a
+    // decoded one held here keeps the decoder's buffer: take one only when
+    // the queue can take it.
     if (!frames_.wait_for_room()) return false;
-    const bool sideways = rotation_ == 90 || rotation_ == 270;
-    auto out = pool_->acquire(sideways ? height : width, sideways ? width : height);
-    const int stride = width * 4;
-    uint8_t* target = out->rgba.data();
-    if (rotation_ != 0) {
-        unrotated_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-        target = unrotated_.data();
-    }
-    uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    if (rotation_ != 0) rotate_rgba(unrotated_.data(), width, height, stride, rotation_, out->rgba.data());
+    const PictureSize size = converted_size(frame.width, frame.height);
+    auto out = options_.pictures == PictureKind::Yuv ? converter_.to_yuv(frame, size.width, size.height, rotation_)
+                                                     : converter_.to_bgra(frame, size.width, size.height, rotation_);
+    if (!out) return true;  // a picture format we cannot convert: skip the frame
 
     out->pts = pts;
     out->duration = duration;

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "player/audio_sink.h"
+#include "player/video_frame.h"
 
 namespace tessivo {
 
@@ -22,17 +23,6 @@ enum class FirstPicture : uint8_t { Pending, Ready, None };
 // stopped, or ended with nothing more to come (no picture this pass, a source
 // that cannot be rewound).
 enum class ViewState : uint8_t { Stopped, EndOfStream, Playing };
-
-// A decoded picture, converted to RGBA on the decoder side.
-struct VideoFrame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
-    double pts = 0.0;           // seconds from the start of the file
-    double duration = 0.0;      // seconds until the next frame is due
-    uint64_t serial = 0;        // increases with every frame handed out
-    uint64_t generation = 0;    // playback pass it belongs to; a rewind starts a new one
-};
 
 struct PictureSize {
     int width = 0;
@@ -50,6 +40,9 @@ struct PlayerOptions {
     // to it, but never larger than their own size on either side: a 4K video
     // shown on a full-HD screen then costs a quarter of the memory and upload.
     std::function<PictureSize(int width, int height)> shown_size;
+    // BGRA for a screen that can only copy pictures quickly (a software
+    // renderer); YUV for one that converts them as it draws.
+    PictureKind pictures = PictureKind::Bgra;
     // Called once, on a decoder thread, when the first picture is queued or
     // the decoder drained without one: whoever waits for it can look now.
     std::function<void()> on_first_picture;

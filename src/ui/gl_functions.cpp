@@ -1,14 +1,19 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "ui/gl_framebuffer.h"
+#include "ui/gl_functions.h"
 
 namespace tessivo {
 
 // Linked directly: nothing to look up.
-void load_gl_framebuffer_functions(GlProcLookup) {}
+void load_gl_functions(GlProcLookup) {}
 
-const GlFramebufferFunctions& gl_framebuffer() {
-    static const GlFramebufferFunctions functions{glGenFramebuffers, glDeleteFramebuffers, glBindFramebuffer,
-                                                  glFramebufferTexture2D, glBlitFramebuffer};
+const GlFunctions& gl() {
+    static const GlFunctions functions = [] {
+        GlFunctions linked;
+#define TESSIVO_GL_LINKED(type, name) linked.name = gl##name;
+        TESSIVO_GL_FUNCTIONS(TESSIVO_GL_LINKED)
+#undef TESSIVO_GL_LINKED
+        return linked;
+    }();
     return functions;
 }
 

@@ -1,9 +1,9 @@
-#include "ui/gl_framebuffer.h"
+#include "ui/gl_functions.h"
 
 namespace tessivo {
 namespace {
 
-GlFramebufferFunctions loaded;
+GlFunctions loaded;
 
 template <class F>
 void fetch(F& slot, GlProcLookup lookup, const char* name) {
@@ -12,14 +12,12 @@ void fetch(F& slot, GlProcLookup lookup, const char* name) {
 
 }  // namespace
 
-void load_gl_framebuffer_functions(GlProcLookup lookup) {
-    fetch(loaded.gen, lookup, "glGenFramebuffers");
-    fetch(loaded.remove, lookup, "glDeleteFramebuffers");
-    fetch(loaded.bind, lookup, "glBindFramebuffer");
-    fetch(loaded.texture_2d, lookup, "glFramebufferTexture2D");
-    fetch(loaded.blit, lookup, "glBlitFramebuffer");
+void load_gl_functions(GlProcLookup lookup) {
+#define TESSIVO_GL_FETCH(type, name) fetch(loaded.name, lookup, "gl" #name);
+    TESSIVO_GL_FUNCTIONS(TESSIVO_GL_FETCH)
+#undef TESSIVO_GL_FETCH
 }
 
-const GlFramebufferFunctions& gl_framebuffer() { return loaded; }
+const GlFunctions& gl() { return loaded; }
 
 }  // namespace tessivo

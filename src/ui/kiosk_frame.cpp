@@ -19,10 +19,12 @@ void apply_style() {
     style.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
 }
 
-// Videos are converted to the size they take on screen, so a picture larger
-// than the window costs no more memory or upload than one that fits.
-PlayerOptions view_options(ScaleMode mode, const Rect& screen) {
+// Videos converted to BGRA are converted to the size they take on screen, so
+// a picture larger than the window costs no more memory or upload than one
+// that fits.
+PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictures) {
     PlayerOptions options;
+    options.pictures = pictures;
     options.shown_size = [mode, screen](int width, int height) {
         const auto covered = covered_pixels(mode, width, height, screen);
         return covered ? PictureSize{covered->first, covered->second} : PictureSize{width, height};
@@ -37,10 +39,11 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     FrameOutcome outcome;
     const ImGuiIO& io = ImGui::GetIO();
     const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,
-                                io.DisplaySize.y * io.DisplayFramebufferScale.y};
+                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures()};
     if (wanted != view_options_for_) {
         view_options_for_ = wanted;
-        app.player.set_view_options(view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}));
+        app.player.set_view_options(
+            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures));
     }
     outcome.quit = run_frame_logic(app, keys);
 

@@ -15,8 +15,10 @@ class FontRefresh;
 
 class KioskFrame {
 public:
-    // `fonts`, when given, is asked for the characters of the names shown.
-    explicit KioskFrame(FontRefresh* fonts = nullptr) : fonts_(fonts) {}
+    // `fonts`, when given, is asked for the characters of the names shown;
+    // `pictures`: what the views hand the video panel.
+    explicit KioskFrame(FontRefresh* fonts = nullptr, PictureKind pictures = PictureKind::Bgra)
+        : fonts_(fonts), video_panel_(pictures) {}
 
     // Between ImGui::NewFrame and ImGui::Render; `present_lead`: see the window shell.
     FrameOutcome run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead = {});
@@ -28,6 +30,7 @@ private:
         ScaleMode mode{};
         float width = 0;
         float height = 0;
+        PictureKind pictures{};
         bool operator==(const ViewOptionsFor&) const = default;
     };
 

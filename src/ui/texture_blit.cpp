@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/gl_framebuffer.h"
+#include "ui/gl_functions.h"
 
 namespace tessivo {
 
@@ -25,7 +25,7 @@ void TextureBlit::blit() {
     if (texture_ == 0 || tex_w_ <= 0 || tex_h_ <= 0) return;
     if (framebuffer_ == 0) {
         GLuint created = 0;
-        gl_framebuffer().gen(1, &created);
+        gl().GenFramebuffers(1, &created);
         framebuffer_ = created;
     }
     GLint previous_read = 0;
@@ -33,8 +33,8 @@ void TextureBlit::blit() {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
 
-    gl_framebuffer().bind(GL_READ_FRAMEBUFFER, framebuffer_);
-    gl_framebuffer().texture_2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    gl().BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl().FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     glDisable(GL_SCISSOR_TEST);  // the blit is clipped to the window anyway
 
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
@@ -46,9 +46,9 @@ void TextureBlit::blit() {
     // The texture's first row is the picture's top; the framebuffer counts
     // rows from the bottom, so the blit turns it over.
     const bool own_size = x1 - x0 == tex_w_ && bottom - top == tex_h_;
-    gl_framebuffer().blit(0, 0, tex_w_, tex_h_, x0, height - top, x1, height - bottom, GL_COLOR_BUFFER_BIT,
-                          own_size ? GL_NEAREST : GL_LINEAR);
-    gl_framebuffer().bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
+    gl().BlitFramebuffer(0, 0, tex_w_, tex_h_, x0, height - top, x1, height - bottom, GL_COLOR_BUFFER_BIT,
+                         own_size ? GL_NEAREST : GL_LINEAR);
+    gl().BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
 }
 
 void TextureBlit::warm_up(uint32_t texture, int tex_w, int tex_h) {
@@ -65,7 +65,7 @@ void TextureBlit::warm_up(uint32_t texture, int tex_w, int tex_h) {
 void TextureBlit::release() {
     if (framebuffer_ == 0) return;
     const GLuint name = framebuffer_;
-    gl_framebuffer().remove(1, &name);
+    gl().DeleteFramebuffers(1, &name);
     framebuffer_ = 0;
 }
 

@@ -42,18 +42,39 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
     if (!texture_.empty()) {
         const Rect r = video_rect(mode, view->width(), view->height(), area);
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        blit_.add(dl, texture_.name(), texture_.width(), texture_.height(), r);
+        if (texture_.layout() == PixelLayout::Bgra) {
+            const VideoTexture::Plane& picture = texture_.plane(0);
+            blit_.add(dl, picture.texture, picture.width, picture.height, r);
+        } else {
+            yuv_draw_.add(dl, texture_, r);
+        }
         draw_subtitle(dl, area, view->subtitle_text(on_screen));
     }
     return outcome;
 }
 
-void VideoPanel::prepare(int width, int height) { texture_.reserve(width, height); }
+void VideoPanel::prepare(int width, int height) {
+    if (pictures() == PictureKind::Bgra) texture_.reserve(width, height);
+}
 
 void VideoPanel::warm_up() {
     constexpr int kSide = 16;
     texture_.reserve(kSide, kSide);
-    blit_.warm_up(texture_.name(), kSide, kSide);
+    blit_.warm_up(texture_.plane(0).texture, kSide, kSide);
+    if (pictures_ == PictureKind::Yuv) {
+        // Not a power of two on either side: Mesa builds other shaders for those.
+        constexpr int kWidth = 18, kHeight = 10;
+        VideoFrame planes;
+        planes.layout = PixelLayout::Yuv420;
+        planes.width = kWidth;
+        planes.height = kHeight;
+        planes.pixels.assign(kWidth * kHeight * 3 / 2, 128);
+        planes.planes = {planes.pixels.data(), planes.pixels.data() + kWidth * kHeight,
+                         planes.pixels.data() + kWidth * kHeight * 5 / 4};
+        planes.strides = {kWidth, kWidth / 2, kWidth / 2};
+        texture_.upload(planes);
+        yuv_draw_.warm_up(texture_);
+    }
     release();
 }
 

@@ -6,6 +6,7 @@
 #include "player/video_player.h"
 #include "ui/texture_blit.h"
 #include "ui/video_texture.h"
+#include "ui/yuv_picture_draw.h"
 
 namespace tessivo {
 
@@ -18,24 +19,33 @@ struct VideoPanelOutcome {
 // the subtitle line at the bottom centre.
 class VideoPanel {
 public:
+    // The pictures the views should hand this panel: BGRA it copies, or YUV
+    // planes it converts as it draws them.
+    explicit VideoPanel(PictureKind pictures = PictureKind::Bgra) : pictures_(pictures) {}
+    // What views should hand out; BGRA once YUV pictures proved impossible here.
+    PictureKind pictures() const { return yuv_draw_.failed() ? PictureKind::Bgra : pictures_; }
+
     // `started` tells one playback from the next (a new view may reuse an old address).
     // The picture shown is the one due `present_lead` after `now`, when it reaches the screen.
     VideoPanelOutcome draw(PlayerView* view, Instant started, ScaleMode mode, Instant now,
                            SteadyClock::duration present_lead = {});
-    // While a video opens: the texture for a picture of this size is made
-    // meanwhile (the screen's size fits most videos), not once it is decoded.
+    // While a video opens: the BGRA texture for a picture of this size is
+    // made meanwhile (the screen's size fits most videos), not once it is
+    // decoded.
     void prepare(int width, int height);
     // Once, soon after start-up: the renderer builds what it needs to show a
     // picture, so the first video does not wait for it.
     void warm_up();
-    // Back to idle: frees the texture (8 MB at 1080p).
+    // Back to idle: frees the textures (8 MB at 1080p in BGRA).
     void release();
 
 private:
     const PlayerView* shown_view_ = nullptr;
     Instant shown_started_{};
+    PictureKind pictures_;
     VideoTexture texture_;
     TextureBlit blit_;
+    YuvPictureDraw yuv_draw_;
 };
 
 }  // namespace tessivo

@@ -1,7 +1,9 @@
 #pragma once
-// The one texture a playing video is drawn from. UI thread only (needs the GL
-// context). Re-uploaded only when a new picture arrived; the texture object
-// is kept while the size stays the same.
+// The textures a playing video is drawn from: one BGRA texture, or one per
+// plane of a YUV picture. UI thread only (needs the GL context).
+// Re-uploaded only when a new picture arrived; the texture objects are kept
+// while the sizes and layouts stay the same.
+#include <array>
 #include <cstdint>
 
 #include "common/clock.h"
@@ -11,6 +13,13 @@ namespace tessivo {
 
 class VideoTexture {
 public:
+    struct Plane {
+        uint32_t texture = 0;  // GLuint; 0 when none
+        int width = 0;
+        int height = 0;
+        int internal_format = 0;  // GLenum the storage was made with
+    };
+
     VideoTexture() = default;
     ~VideoTexture();
     VideoTexture(const VideoTexture&) = delete;
@@ -20,27 +29,38 @@ public:
     // texture changed (the screen needs redrawing).
     bool refresh(PlayerView& view, Instant now);
     void upload(const VideoFrame& frame);
-    // Gives the texture storage of this size before the first picture, so
-    // that uploading a picture of that size only copies it. Holds no picture.
+    // Gives BGRA storage of this size before the first picture, so that
+    // uploading a picture of that size only copies it. Holds no picture.
     void reserve(int width, int height);
-    // Keeps the texture for the next video, without its picture.
+    // Keeps the textures for the next video, without its picture.
     void forget_picture() {
         has_picture_ = false;
         serial_ = 0;
     }
-    // Deletes the GL texture (for example when the video is stopped).
+    // Deletes the GL textures (for example when the video is stopped).
     void release();
 
     bool empty() const { return !has_picture_; }  // no picture to draw
-    uint32_t name() const { return texture_; }    // the GL texture name
-    int width() const { return width_; }
-    int height() const { return height_; }
-    uint64_t frame_serial() const { return serial_; }  // of the picture last uploaded
+    // Of the picture last uploaded:
+    PixelLayout layout() const { return layout_; }
+    const YuvFormat& yuv() const { return yuv_; }
+    int rotation() const { return rotation_; }
+    const Plane& plane(int i) const { return planes_[static_cast<std::size_t>(i)]; }
+    uint64_t frame_serial() const { return serial_; }
 
 private:
-    uint32_t texture_ = 0;  // GLuint; 0 when none
-    int width_ = 0;
-    int height_ = 0;
+    struct PlaneFormat {
+        int internal_format;  // GL internal format
+        unsigned format;      // GL pixel format of the data
+        unsigned type;        // GL type of a component
+        int bytes_per_texel;
+    };
+    void upload_plane(int index, const PlaneFormat& format, int width, int height, const uint8_t* data, int stride);
+
+    std::array<Plane, 3> planes_{};
+    PixelLayout layout_ = PixelLayout::Bgra;
+    YuvFormat yuv_;
+    int rotation_ = 0;
     uint64_t serial_ = 0;
     bool has_picture_ = false;
 };

@@ -21,6 +21,9 @@ from PIL import Image
 BIN = os.environ.get("TESSIVO_BIN", str(Path(__file__).resolve().parents[2] / "build" / "tessivo"))
 # A command the binary runs under, e.g. Wine for the Windows build.
 RUNNER = shlex.split(os.environ.get("TESSIVO_RUNNER", ""))
+# Options every start adds, e.g. "--video-pictures yuv" for the pictures a
+# GPU would get on this machine's software renderer.
+KIOSK_ARGS = shlex.split(os.environ.get("TESSIVO_E2E_KIOSK_ARGS", ""))
 DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
 WIDTH, HEIGHT = 1920, 1080
 # The Windows build: no visible standard error there, so the log goes to
@@ -129,7 +132,7 @@ class Kiosk:
 
     def start(self, *args, env=None, wait_ready=True):
         self._log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([*RUNNER, BIN, *args], cwd=self.dir, env=self.env(env),
+        self.proc = subprocess.Popen([*RUNNER, BIN, *KIOSK_ARGS, *args], cwd=self.dir, env=self.env(env),
                                      stdout=subprocess.DEVNULL, stderr=self._log, stdin=subprocess.DEVNULL)
         if wait_ready:
             self.wait_for_log(r"logo \(\d+x\d+\)|Failed to load embedded logo", what="logo")

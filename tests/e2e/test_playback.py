@@ -98,6 +98,25 @@ class Playback(KioskTestCase):
         self.assertTrue(close(shot.getpixel((960, 290)), BLACK, 2))
         self.assertTrue(close(shot.getpixel((960, 790)), BLACK, 2))
 
+    def test_phone_video_stands_upright(self):
+        k = self.kiosk
+        # Stored sideways, 640x320, left half red and right half blue, with
+        # the turn a phone records: upright it is 320x640, red on top.
+        sideways = k.path("sideways.mp4")
+        make_silent_clip(sideways, "-i", "color=c=blue:s=640x320:r=30:d=2",
+                         "-vf", "drawbox=x=0:y=0:w=320:h=320:color=red:t=fill")
+        k.path("videos").mkdir(parents=True, exist_ok=True)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", str(sideways), "-c", "copy",
+                        "-metadata:s:v:0", "rotate=270", str(k.path("videos") / "phone.mp4")], check=True)
+        self.start({}, {"0000000007": "phone.mp4"})
+        k.scan("0000000007")
+        # Fitted: 540x1080, columns 690..1229.
+        shot = k.wait_for_screen(lambda img: close(img.getpixel((960, 270)), RED, 12), what="red on top")
+        self.assertTrue(close(shot.getpixel((960, 810)), BLUE, 12))
+        self.assertTrue(close(shot.getpixel((700, 270)), RED, 12))
+        self.assertTrue(close(shot.getpixel((680, 540)), BLACK, 2))
+        self.assertTrue(close(shot.getpixel((1240, 540)), BLACK, 2))
+
     # ffmpeg paints its boxes with BT.601 values; an untagged HD clip is read as BT.709.
     HD_RED, HD_GREEN, HD_BLUE, HD_WHITE = (255, 24, 0), (0, 107, 0), (0, 14, 255), (255, 254, 255)
 

@@ -35,10 +35,13 @@ inline constexpr auto kGenerous = std::chrono::seconds(30);  // loaded 2-core CI
 inline std::string media(const std::string& name) {
     static const std::string folder = []() -> std::string {
         if (const char* made = std::getenv("TESSIVO_TEST_MEDIA"); made && *made) return made;
-        const std::string script = std::string(TESSIVO_SOURCE_DIR) + "/tests/fixtures/make_media.sh";
-        std::ifstream in(script);
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string fixtures = std::string(TESSIVO_SOURCE_DIR) + "/tests/fixtures/";
+        const std::string script = fixtures + "make_media.sh";
+        std::stringstream text;  // of every script the media come from
+        for (const char* file : {"make_media.sh", "make_colour_bars.sh"}) {
+            std::ifstream in(fixtures + file);
+            text << in.rdbuf();
+        }
         const auto dir = std::filesystem::temp_directory_path() /
                          ("tessivo-player-media-" + std::to_string(std::hash<std::string>{}(text.str())));
         const std::string command = "sh '" + script + "' '" + dir.string() + "'";

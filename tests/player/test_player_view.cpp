@@ -49,7 +49,7 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
         const auto& frame = *seen.frames[i];
         ASSERT_EQ(frame.width, c.width);
         ASSERT_EQ(frame.height, c.height);
-        ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(c.width * c.height * 4));
+        ASSERT_EQ(frame.pixels.size(), static_cast<std::size_t>(c.width * c.height * 4));
         if (i > 0) {
             EXPECT_GT(frame.pts, seen.frames[i - 1]->pts);
             EXPECT_GT(frame.serial, seen.frames[i - 1]->serial);
@@ -193,6 +193,12 @@ TEST(PlayerView, StopEndsPresentationAtOnceForGood) {
     EXPECT_EQ(v.next_frame_due(SteadyClock::now()), std::nullopt);
 }
 
+// Red, green and blue at a pixel of a BGRA frame.
+std::array<int, 3> rgb_at(const VideoFrame& f, int x, int y) {
+    const auto* px = &f.pixels[(static_cast<std::size_t>(y) * f.width + x) * 4];  // B, G, R, A
+    return {px[2], px[1], px[0]};
+}
+
 struct RotationCase {
     const char* file;
     int width;
@@ -220,8 +226,8 @@ TEST(PlayerView, RotatedVideosStandUpright) {
         const int ax = portrait ? c.width / 2 : c.width / 8, ay = portrait ? c.height / 8 : c.height / 2;
         const int bx = portrait ? c.width / 2 : c.width * 7 / 8, by = portrait ? c.height * 7 / 8 : c.height / 2;
         const auto red = [&](int x, int y) {
-            const auto* px = &f.rgba[(static_cast<std::size_t>(y) * f.width + x) * 4];
-            return px[0] > 180 && px[2] < 80;
+            const auto [r, g, b] = rgb_at(f, x, y);
+            return r > 180 && b < 80;
         };
         EXPECT_EQ(red(ax, ay), c.red_first);
         EXPECT_EQ(red(bx, by), !c.red_first);
@@ -240,11 +246,6 @@ std::shared_ptr<const VideoFrame> first_picture(const std::string& file, const P
     view.value()->start();
     auto seen = drive(**view, [](const test::Playback& p, ViewState) { return !p.frames.empty(); });
     return seen.frames.empty() ? nullptr : seen.frames.front();
-}
-
-std::array<int, 3> rgb_at(const VideoFrame& f, int x, int y) {
-    const auto* px = &f.rgba[(static_cast<std::size_t>(y) * f.width + x) * 4];
-    return {px[0], px[1], px[2]};
 }
 
 struct ShownSizeCase {
@@ -281,7 +282,7 @@ TEST(PlayerView, PicturesAreConvertedToTheSizeTheyTakeOnScreen) {
         }
         ASSERT_EQ(f->width, c.frame.width);
         ASSERT_EQ(f->height, c.frame.height);
-        ASSERT_EQ(f->rgba.size(), static_cast<std::size_t>(c.frame.width * c.frame.height * 4));
+        ASSERT_EQ(f->pixels.size(), static_cast<std::size_t>(c.frame.width * c.frame.height * 4));
         // The whole picture, scaled: each quadrant's centre keeps its colour.
         const int qx = c.frame.width / 4, qy = c.frame.height / 4;
         const auto close_to = [](std::array<int, 3> got, std::array<int, 3> want) {

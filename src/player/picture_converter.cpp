@@ -1,0 +1,183 @@
+#include "player/picture_converter.h"
+
+#include <optional>
+
+#include "player/frame_rotation.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace tessivo {
+namespace {
+
+struct TakenLayout {
+    PixelLayout layout;
+    int bits;
+    int sample_bytes;
+    int shift;
+};
+
+// The decoded layouts the screen converts itself.
+std::optional<TakenLayout> taken_layout(int format) {
+    switch (format) {
+        case AV_PIX_FMT_YUV420P:
+        case AV_PIX_FMT_YUVJ420P: return TakenLayout{PixelLayout::Yuv420, 8, 1, 0};
+        case AV_PIX_FMT_YUV420P10LE: return TakenLayout{PixelLayout::Yuv420, 10, 2, 0};
+        case AV_PIX_FMT_YUV420P12LE: return TakenLayout{PixelLayout::Yuv420, 12, 2, 0};
+        case AV_PIX_FMT_NV12: return TakenLayout{PixelLayout::Nv12, 8, 1, 0};
+        case AV_PIX_FMT_P010LE: return TakenLayout{PixelLayout::Nv12, 10, 2, 6};
+        default: return std::nullopt;
+    }
+}
+
+int sws_colorspace(YuvMatrix matrix) {
+    switch (matrix) {
+        case YuvMatrix::Bt709: return SWS_CS_ITU709;
+        case YuvMatrix::Bt2020: return SWS_CS_BT2020;
+        case YuvMatrix::Fcc: return SWS_CS_FCC;
+        case YuvMatrix::Smpte240m: return SWS_CS_SMPTE240M;
+        case YuvMatrix::Bt601: break;
+    }
+    return SWS_CS_ITU601;
+}
+
+bool is_rgb(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+int depth_of(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor ? descriptor->comp[0].depth : 8;
+}
+
+}  // namespace
+
+YuvMatrix yuv_matrix_of(const AVFrame& frame) {
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT709: return YuvMatrix::Bt709;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M: return YuvMatrix::Bt601;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return YuvMatrix::Bt2020;
+        case AVCOL_SPC_FCC: return YuvMatrix::Fcc;
+        case AVCOL_SPC_SMPTE240M: return YuvMatrix::Smpte240m;
+        default:  // untagged: HD material is BT.709, smaller pictures BT.601
+            return frame.height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
+    }
+}
+
+bool full_range_of(const AVFrame& frame) {
+    switch (frame.format) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P: return true;
+        default: return frame.color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+SwsContext* PictureConverter::scaler_for(const AVFrame& frame, int width, int height, AVPixelFormat target) {
+    const ScalerKey key{frame.width,   frame.height, frame.format, width, height, target, yuv_matrix_of(frame),
+                        full_range_of(frame)};
+    if (scaler_ && key == scaler_key_) return scaler_.get();
+    // Not sws_getCachedContext: it stores the J formats (yuvj420p...) as their
+    // plain twins, so it built a new context for every such picture, and the
+    // new one, often at the old one's address, kept BT.601's colours.
+    scaler_.reset(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
+                                 target, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    scaler_key_ = key;
+    if (!scaler_) return nullptr;
+    const int* source = sws_getCoefficients(sws_colorspace(key.matrix));
+    if (target == AV_PIX_FMT_BGRA) {
+        sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
+                                 1, 0, 1 << 16, 1 << 16);
+    } else if (is_rgb(frame.format)) {
+        // RGB pictures become full-range BT.709, which the screen turns back.
+        sws_setColorspaceDetails(scaler_.get(), source, 1, sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16,
+                                 1 << 16);
+    } else {
+        // YUV to YUV keeps the matrix and the range: the frame is tagged with both.
+        sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, source, key.full_range ? 1 : 0, 0,
+                                 1 << 16, 1 << 16);
+    }
+    return scaler_.get();
+}
+
+std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int width, int height, int rotation) {
+    SwsContext* scaler = scaler_for(frame, width, height, AV_PIX_FMT_BGRA);
+    if (!scaler) return nullptr;
+    const bool sideways = rotation == 90 || rotation == 270;
+    const int stride = width * 4;
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    auto out = pool_->acquire(bytes);
+    out->layout = PixelLayout::Bgra;
+    out->width = sideways ? height : width;
+    out->height = sideways ? width : height;
+    uint8_t* target = out->pixels.data();
+    if (rotation != 0) {
+        unrotated_.resize(bytes);
+        target = unrotated_.data();
+    }
+    uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    if (rotation != 0) rotate_bgra(unrotated_.data(), width, height, stride, rotation, out->pixels.data());
+    out->planes = {out->pixels.data(), nullptr, nullptr};
+    out->strides = {out->width * 4, 0, 0};
+    return out;
+}
+
+std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int width, int height, int rotation) {
+    const auto taken = taken_layout(frame.format);
+    if (taken && frame.linesize[0] > 0 && frame.linesize[1] > 0) {
+        AVFrame* reference = av_frame_clone(&frame);
+        if (!reference) return nullptr;
+        auto out = std::make_shared<VideoFrame>();
+        out->decoded = std::shared_ptr<const void>(reference, [](AVFrame* done) { av_frame_free(&done); });
+        out->layout = taken->layout;
+        out->yuv = {yuv_matrix_of(frame), full_range_of(frame), taken->bits, taken->sample_bytes, taken->shift};
+        out->width = frame.width;
+        out->height = frame.height;
+        out->rotation = rotation;
+        const int planes = taken->layout == PixelLayout::Nv12 ? 2 : 3;
+        for (int i = 0; i < planes; ++i) {
+            out->planes[i] = reference->data[i];
+            out->strides[i] = reference->linesize[i];
+        }
+        return out;
+    }
+
+    // Another layout (4:2:2, 4:4:4, RGB...): planar 4:2:0 of its depth, at
+    // the size it covers on screen.
+    const bool deep = depth_of(frame.format) > 8;
+    const AVPixelFormat target = deep ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
+    SwsContext* scaler = scaler_for(frame, width, height, target);
+    if (!scaler) return nullptr;
+    constexpr int kAlign = 32;  // swscale's vector code writes whole aligned rows
+    const int bytes = av_image_get_buffer_size(target, width, height, kAlign);
+    if (bytes <= 0) return nullptr;
+    auto out = pool_->acquire(static_cast<std::size_t>(bytes) + kAlign);
+    uint8_t* base = out->pixels.data();
+    base += (kAlign - reinterpret_cast<uintptr_t>(base) % kAlign) % kAlign;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    if (av_image_fill_arrays(planes, strides, base, target, width, height, kAlign) < 0) return nullptr;
+    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    const bool rgb = is_rgb(frame.format);
+    out->layout = PixelLayout::Yuv420;
+    out->yuv = {rgb ? YuvMatrix::Bt709 : yuv_matrix_of(frame), rgb || full_range_of(frame), deep ? 10 : 8,
+                deep ? 2 : 1, 0};
+    out->width = width;
+    out->height = height;
+    out->rotation = rotation;
+    for (int i = 0; i < 3; ++i) {
+        out->planes[i] = planes[i];
+        out->strides[i] = strides[i];
+    }
+    return out;
+}
+
+}  // namespace tessivo
