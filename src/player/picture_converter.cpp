@@ -80,8 +80,8 @@ bool full_range_of(const AVFrame& frame) {
 }
 
 SwsContext* PictureConverter::scaler_for(const AVFrame& frame, int width, int height, AVPixelFormat target) {
-    const ScalerKey key{frame.width,   frame.height, frame.format, width, height, target, yuv_matrix_of(frame),
-                        full_range_of(frame)};
+    const ScalerKey key{frame.width, frame.height, frame.format,         width,
+                        height,      target,       yuv_matrix_of(frame), full_range_of(frame)};
     if (scaler_ && key == scaler_key_) return scaler_.get();
     // Not sws_getCachedContext: it stores the J formats (yuvj420p...) as their
     // plain twins, so it built a new context for every such picture, and the
@@ -92,12 +92,11 @@ SwsContext* PictureConverter::scaler_for(const AVFrame& frame, int width, int he
     if (!scaler_) return nullptr;
     const int* source = sws_getCoefficients(sws_colorspace(key.matrix));
     if (target == AV_PIX_FMT_BGRA) {
-        sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
-                                 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 0, 1 << 16, 1 << 16);
     } else if (is_rgb(frame.format)) {
         // RGB pictures become full-range BT.709, which the screen turns back.
-        sws_setColorspaceDetails(scaler_.get(), source, 1, sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16,
-                                 1 << 16);
+        sws_setColorspaceDetails(scaler_.get(), source, 1, sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16, 1 << 16);
     } else {
         // YUV to YUV keeps the matrix and the range: the frame is tagged with both.
         sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, source, key.full_range ? 1 : 0, 0,
@@ -168,8 +167,8 @@ std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int w
     sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     const bool rgb = is_rgb(frame.format);
     out->layout = PixelLayout::Yuv420;
-    out->yuv = {rgb ? YuvMatrix::Bt709 : yuv_matrix_of(frame), rgb || full_range_of(frame), deep ? 10 : 8,
-                deep ? 2 : 1, 0};
+    out->yuv = {rgb ? YuvMatrix::Bt709 : yuv_matrix_of(frame), rgb || full_range_of(frame), deep ? 10 : 8, deep ? 2 : 1,
+                0};
     out->width = width;
     out->height = height;
     out->rotation = rotation;

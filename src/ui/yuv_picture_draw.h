@@ -39,7 +39,7 @@ private:
     Status build();
     void draw();
 
-    uint32_t program_ = 0;  // GLuint; 0 until built
+    uint32_t program_ = 0;         // GLuint; 0 until built
     uint32_t empty_vertices_ = 0;  // a vertex array with no attributes: the quad comes from the vertex ids
     bool failed_ = false;          // the shader would not build: nothing is drawn, said once
     int uniform_rect_ = -1, uniform_rotation_ = -1, uniform_nv12_ = -1, uniform_scale_ = -1;

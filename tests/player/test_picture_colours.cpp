@@ -101,7 +101,8 @@ void expect_bars(const std::array<Rgb, kBars>& want, const std::function<Rgb(int
     for (int i = 0; i < kBars; ++i) {
         const Rgb colour = got(i * kBarWidth + kBarWidth / 2, kHeight / 2);
         for (int c = 0; c < 3; ++c) {
-            EXPECT_NEAR(colour[c], want[i][c], kTolerance) << "bar " << i << " channel " << "RGB"[c];
+            EXPECT_NEAR(colour[c], want[i][c], kTolerance) << "bar " << i << " channel "
+                                                           << "RGB"[c];
         }
     }
 }
