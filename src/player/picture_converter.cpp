@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "player/frame_rotation.h"
+#include "player/half_size.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -79,34 +80,61 @@ bool full_range_of(const AVFrame& frame) {
     }
 }
 
-SwsContext* PictureConverter::scaler_for(const AVFrame& frame, int width, int height, AVPixelFormat target) {
-    const ScalerKey key{frame.width, frame.height, frame.format,         width,
-                        height,      target,       yuv_matrix_of(frame), full_range_of(frame)};
+SwsContext* PictureConverter::scaler_for(const Source& source, int width, int height, AVPixelFormat target) {
+    const ScalerKey key{source.width, source.height, source.format, width,
+                        height,       target,        source.matrix, source.full_range};
     if (scaler_ && key == scaler_key_) return scaler_.get();
     // Not sws_getCachedContext: it stores the J formats (yuvj420p...) as their
     // plain twins, so it built a new context for every such picture, and the
     // new one, often at the old one's address, kept BT.601's colours.
-    scaler_.reset(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
+    scaler_.reset(sws_getContext(source.width, source.height, static_cast<AVPixelFormat>(source.format), width, height,
                                  target, SWS_BILINEAR, nullptr, nullptr, nullptr));
     scaler_key_ = key;
     if (!scaler_) return nullptr;
-    const int* source = sws_getCoefficients(sws_colorspace(key.matrix));
+    const int* coefficients = sws_getCoefficients(sws_colorspace(key.matrix));
+    const int range = key.full_range ? 1 : 0;
     if (target == AV_PIX_FMT_BGRA) {
-        sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 0, 1 << 16, 1 << 16);
-    } else if (is_rgb(frame.format)) {
+        sws_setColorspaceDetails(scaler_.get(), coefficients, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+    } else if (is_rgb(source.format)) {
         // RGB pictures become full-range BT.709, which the screen turns back.
-        sws_setColorspaceDetails(scaler_.get(), source, 1, sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(scaler_.get(), coefficients, 1, sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16,
+                                 1 << 16);
     } else {
         // YUV to YUV keeps the matrix and the range: the frame is tagged with both.
-        sws_setColorspaceDetails(scaler_.get(), source, key.full_range ? 1 : 0, source, key.full_range ? 1 : 0, 0,
-                                 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(scaler_.get(), coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
     }
     return scaler_.get();
 }
 
+bool PictureConverter::halve(const AVFrame& frame, int width, int height) {
+    if ((frame.format != AV_PIX_FMT_YUV420P && frame.format != AV_PIX_FMT_YUVJ420P) || frame.width != 2 * width ||
+        frame.height != 2 * height || width % 2 != 0 || height % 2 != 0 || frame.linesize[0] <= 0 ||
+        frame.linesize[1] <= 0 || frame.linesize[2] <= 0) {
+        return false;
+    }
+    constexpr int kAlign = 32;  // swscale's vector code reads whole aligned rows
+    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, kAlign);
+    if (bytes <= 0) return false;
+    half_.resize(static_cast<std::size_t>(bytes) + kAlign);
+    uint8_t* base = half_.data();
+    base += (kAlign - reinterpret_cast<uintptr_t>(base) % kAlign) % kAlign;
+    if (av_image_fill_arrays(half_planes_, half_strides_, base, AV_PIX_FMT_YUV420P, width, height, kAlign) < 0) {
+        return false;
+    }
+    halve_plane(frame.data[0], frame.linesize[0], width, height, half_planes_[0], half_strides_[0]);
+    for (int i = 1; i < 3; ++i)
+        halve_plane(frame.data[i], frame.linesize[i], width / 2, height / 2, half_planes_[i], half_strides_[i]);
+    return true;
+}
+
 std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int width, int height, int rotation) {
-    SwsContext* scaler = scaler_for(frame, width, height, AV_PIX_FMT_BGRA);
+    // A picture of twice the size shown (4K on a full-HD screen) is halved
+    // first, so that swscale only converts, on its fastest path.
+    const bool halved = halve(frame, width, height);
+    const Source source{halved ? width : frame.width, halved ? height : frame.height, frame.format,
+                        yuv_matrix_of(frame), full_range_of(frame)};
+    SwsContext* scaler = scaler_for(source, width, height, AV_PIX_FMT_BGRA);
     if (!scaler) return nullptr;
     const bool sideways = rotation == 90 || rotation == 270;
     const int stride = width * 4;
@@ -122,7 +150,11 @@ std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int 
     }
     uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
-    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    if (halved) {
+        sws_scale(scaler, half_planes_, half_strides_, 0, height, planes, strides);
+    } else {
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    }
     if (rotation != 0) rotate_bgra(unrotated_.data(), width, height, stride, rotation, out->pixels.data());
     out->planes = {out->pixels.data(), nullptr, nullptr};
     out->strides = {out->width * 4, 0, 0};
@@ -153,7 +185,8 @@ std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int w
     // the size it covers on screen.
     const bool deep = depth_of(frame.format) > 8;
     const AVPixelFormat target = deep ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
-    SwsContext* scaler = scaler_for(frame, width, height, target);
+    const Source source{frame.width, frame.height, frame.format, yuv_matrix_of(frame), full_range_of(frame)};
+    SwsContext* scaler = scaler_for(source, width, height, target);
     if (!scaler) return nullptr;
     constexpr int kAlign = 32;  // swscale's vector code writes whole aligned rows
     const int bytes = av_image_get_buffer_size(target, width, height, kAlign);

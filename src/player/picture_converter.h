@@ -29,9 +29,17 @@ public:
     std::shared_ptr<VideoFrame> to_yuv(const AVFrame& frame, int width, int height, int rotation);
 
 private:
+    struct Source {
+        int width = 0, height = 0, format = -1;
+        YuvMatrix matrix = YuvMatrix::Bt709;
+        bool full_range = false;
+    };
     // A context for this conversion, made again only when it changes, with
     // the picture's own colour matrix and range.
-    SwsContext* scaler_for(const AVFrame& frame, int width, int height, AVPixelFormat target);
+    SwsContext* scaler_for(const Source& source, int width, int height, AVPixelFormat target);
+    // The 8-bit 4:2:0 `frame` reduced to `width` x `height`, exactly half its
+    // size, in half_planes_; false when it is not such a picture.
+    bool halve(const AVFrame& frame, int width, int height);
 
     struct ScalerKey {
         int src_width = 0, src_height = 0, src_format = -1;
@@ -45,6 +53,9 @@ private:
     SwsPtr scaler_;
     ScalerKey scaler_key_;
     std::vector<uint8_t> unrotated_;
+    std::vector<uint8_t> half_;  // the reduced planes
+    uint8_t* half_planes_[4] = {};
+    int half_strides_[4] = {};
 };
 
 }  // namespace tessivo

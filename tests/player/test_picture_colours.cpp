@@ -55,9 +55,10 @@ std::array<Rgb, kBars> reference_bars(const std::string& clip) {
 }
 
 // The third picture: the converter's state carries over from one picture to the next.
-std::shared_ptr<const VideoFrame> third_picture_as(const std::string& clip, PictureKind kind) {
+std::shared_ptr<const VideoFrame> third_picture_as(const std::string& clip, PictureKind kind, bool halved = false) {
     PlayerOptions options;
     options.pictures = kind;
+    if (halved) options.shown_size = [](int width, int height) { return PictureSize{width / 2, height / 2}; };
     auto view = open_player_view(media(clip + ".mp4"), options);
     if (!view.ok()) {
         ADD_FAILURE() << view.error().detailed();
@@ -97,9 +98,10 @@ Rgb bgra_at(const VideoFrame& f, int x, int y) {
     return {px[2], px[1], px[0]};
 }
 
-void expect_bars(const std::array<Rgb, kBars>& want, const std::function<Rgb(int x, int y)>& got) {
+// `scale`: of the picture, 2 for one at half the size.
+void expect_bars(const std::array<Rgb, kBars>& want, const std::function<Rgb(int x, int y)>& got, int scale = 1) {
     for (int i = 0; i < kBars; ++i) {
-        const Rgb colour = got(i * kBarWidth + kBarWidth / 2, kHeight / 2);
+        const Rgb colour = got((i * kBarWidth + kBarWidth / 2) / scale, kHeight / 2 / scale);
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(colour[c], want[i][c], kTolerance) << "bar " << i << " channel "
                                                            << "RGB"[c];
@@ -121,6 +123,14 @@ TEST(PictureColours, EachMatrixRangeAndDepthKeepsItsColours) {
         ASSERT_EQ(bgra->width, kWidth);
         ASSERT_EQ(bgra->height, kHeight);
         expect_bars(want, [&](int x, int y) { return bgra_at(*bgra, x, y); });
+
+        // At half the size: a 4K video on a full-HD screen takes a path of its own.
+        const auto half = third_picture_as(c.clip, PictureKind::Bgra, true);
+        ASSERT_TRUE(half);
+        ASSERT_EQ(half->width, kWidth / 2);
+        ASSERT_EQ(half->height, kHeight / 2);
+        expect_bars(
+            want, [&](int x, int y) { return bgra_at(*half, x, y); }, 2);
 
         const auto yuv = third_picture_as(c.clip, PictureKind::Yuv);
         ASSERT_TRUE(yuv);

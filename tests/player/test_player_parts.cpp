@@ -8,6 +8,7 @@
 #include "player/audio_ring.h"
 #include "player/frame_queue.h"
 #include "player/frame_rotation.h"
+#include "player/half_size.h"
 #include "player/media_clock.h"
 #include "player/serial_queue.h"
 #include "player/subtitle_track.h"
@@ -243,6 +244,34 @@ TEST(Rotation, TurnsPicturesClockwise) {
         for (std::size_t i = 0; i < 6; ++i) order.push_back(dst[i * 4]);
         EXPECT_EQ(order, expected) << degrees;
     }
+}
+
+// Each sample is the rounded mean of its 2 x 2 block, whatever the width
+// (the vector code takes eight at a time, the rest one by one) and strides.
+TEST(HalvePlane, EachSampleIsTheRoundedMeanOfItsBlock) {
+    for (const int width : {1, 7, 8, 9, 16, 23, 960}) {
+        SCOPED_TRACE(width);
+        const int height = 3, src_stride = 2 * width + 5, dst_stride = width + 3;
+        std::vector<uint8_t> src(static_cast<std::size_t>(src_stride) * 2 * height);
+        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>((i * 37 + i / 7) % 256);
+        std::vector<uint8_t> dst(static_cast<std::size_t>(dst_stride) * height, 0);
+        halve_plane(src.data(), src_stride, width, height, dst.data(), dst_stride);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto at = [&](int sx, int sy) {
+                    return int{src[static_cast<std::size_t>(sy * src_stride + sx)]};
+                };
+                const int sum =
+                    at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                ASSERT_EQ(dst[static_cast<std::size_t>(y * dst_stride + x)], (sum + 2) / 4) << x << "," << y;
+            }
+        }
+    }
+    // White and black blocks stay white and black.
+    const std::vector<uint8_t> white(64, 255);
+    std::vector<uint8_t> out(16, 0);
+    halve_plane(white.data(), 32, 16, 1, out.data(), 16);
+    EXPECT_EQ(out, std::vector<uint8_t>(16, 255));
 }
 
 }  // namespace

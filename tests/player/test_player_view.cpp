@@ -261,6 +261,7 @@ TEST(PlayerView, PicturesAreConvertedToTheSizeTheyTakeOnScreen) {
     for (const auto& c : {ShownSizeCase{"fit into a smaller 16:9 screen", {240, 180}, {240, 180}},
                           ShownSizeCase{"no rule (native scale mode)", {0, 0}, {640, 480}},
                           ShownSizeCase{"a larger screen does not enlarge", {1280, 960}, {640, 480}},
+                          ShownSizeCase{"exactly half (4K on a full-HD screen)", {320, 240}, {320, 240}},
                           ShownSizeCase{"each side on its own (stretch)", {1000, 120}, {640, 120}}}) {
         SCOPED_TRACE(c.what);
         PlayerOptions options;
