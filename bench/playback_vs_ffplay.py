@@ -18,7 +18,7 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
        [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part)
-       [--bin build-bench/tessivo] [--before OTHER/tessivo] [--no-mpv]
+       [--bin build-bench/tessivo] [--bin-args "--video-pictures yuv"] [--before OTHER/tessivo] [--no-mpv]
        [--bench build-bench/bench/player/tessivo_player_bench]
 Needs ffmpeg, ffplay, mpv, Xvfb, xdotool, python3-xlib, numpy."""
 
@@ -26,6 +26,7 @@ import argparse
 import json
 import os
 import re
+import shlex
 import statistics
 import subprocess
 import sys
@@ -116,11 +117,12 @@ def kiosk_config(workdir, clip, fade_ms=200):
         "playback": {"scale_mode": "fit", "end_behavior": "fade_to_logo", "fade_duration_ms": fade_ms}}))
 
 
-def start_kiosk(binary, disp, workdir, debug=False):
+def start_kiosk(binary, disp, workdir, debug=False, extra=()):
+    """`extra`: options for this start, e.g. ("--video-pictures", "yuv")."""
     import kiosk  # noqa: E402
     kiosk.BIN = str(Path(binary).resolve())
     k = kiosk.Kiosk(disp, workdir)
-    k.start(env={"SPDLOG_LEVEL": "tessivo::player=debug"} if debug else None)
+    k.start(*extra, env={"SPDLOG_LEVEL": "tessivo::player=debug"} if debug else None)
     k.focus()
     return k
 
@@ -224,7 +226,7 @@ def bench_latency(args, disp, screen, ff_disp, ff_screen, runs):
         with tempfile.TemporaryDirectory(prefix="tessivo-lat-") as tmp:
             workdir = Path(tmp)
             kiosk_config(workdir, clip, fade_ms=100)
-            k = start_kiosk(args.bin, disp, workdir)
+            k = start_kiosk(args.bin, disp, workdir, extra=args.bin_args)
             time.sleep(4)  # start-up notice fades out
             idle = screen.pixel()
             kiosk_change, kiosk_picture, ff_change, ff_picture, kiosk_black = [], [], [], [], []
@@ -269,11 +271,11 @@ def ms(values):
 
 # ----- 2 and 4a. CPU, dropped pictures, peak memory -----------------------------------
 
-def run_kiosk_once(args, disp, clip, binary):
+def run_kiosk_once(args, disp, clip, binary, extra=()):
     with tempfile.TemporaryDirectory(prefix="tessivo-cpu-") as tmp:
         workdir = Path(tmp)
         kiosk_config(workdir, clip)
-        k = start_kiosk(binary, disp, workdir, debug=True)
+        k = start_kiosk(binary, disp, workdir, debug=True, extra=extra)
         try:
             time.sleep(4)
             c0 = cpu_seconds(k.proc.pid)
@@ -339,7 +341,7 @@ def med(rows, key):
 def bench_cpu(args, disp, runs):
     print(f"\n2. CPU and dropped pictures ({runs} runs each, alternating, medians; "
           "CPU = user+sys as % of one core over the clip's length)")
-    players = {"kiosk": lambda clip: run_kiosk_once(args, disp, clip, args.bin)}
+    players = {"kiosk": lambda clip: run_kiosk_once(args, disp, clip, args.bin, args.bin_args)}
     if args.before:
         players["kiosk before"] = lambda clip: run_kiosk_once(args, disp, clip, args.before)
     players["ffplay"] = lambda clip: run_ffplay_once(disp, clip)
@@ -452,7 +454,7 @@ def bench_sync(args, disp, screen):
     with tempfile.TemporaryDirectory(prefix="tessivo-sync-") as tmp:
         workdir = Path(tmp)
         kiosk_config(workdir, clip)
-        k = start_kiosk(args.bin, disp, workdir)
+        k = start_kiosk(args.bin, disp, workdir, extra=args.bin_args)
         try:
             time.sleep(4)
             type_tag(k)
@@ -493,6 +495,7 @@ def bench_cycles(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", default=str(ROOT / "build-bench" / "tessivo"))
+    ap.add_argument("--bin-args", default="", help="options for the --bin kiosk, e.g. \"--video-pictures yuv\"")
     ap.add_argument("--before", help="another kiosk build, run alternately with --bin in the cpu part")
     ap.add_argument("--no-mpv", action="store_true", help="leave mpv out of the cpu part")
     ap.add_argument("--bench", default=str(ROOT / "build-bench" / "bench" / "player" / "tessivo_player_bench"))
@@ -502,6 +505,7 @@ def main():
     ap.add_argument("--clips", default="1080p30.mp4,1080p60.mp4,2160p30.mp4", help="clips of the cpu part")
     ap.add_argument("--cycles", type=int, default=500)
     args = ap.parse_args()
+    args.bin_args = shlex.split(args.bin_args)
     os.environ["TESSIVO_BIN"] = str(Path(args.bin).resolve())
     from kiosk import Xvfb  # noqa: E402
 

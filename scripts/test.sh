@@ -26,9 +26,13 @@ jobs="$(nproc)"
 windows_build=""
 if [ "${TESSIVO_WINDOWS_TESTS:-1}" = 1 ]; then
   mkdir -p build-windows
-  # Its own session, so that a failing step below can stop all of it.
-  setsid -w nice -n 19 "$root/scripts/build-windows.sh" >build-windows/build.log 2>&1 </dev/null &
+  # A process group of its own, so that a failing step below can stop all of
+  # it; the same session, whose steps its low priority then yields to (a new
+  # session would get a scheduling group of its own, as busy as this one).
+  set -m
+  nice -n 19 "$root/scripts/build-windows.sh" >build-windows/build.log 2>&1 </dev/null &
   windows_build=$!
+  set +m
   trap 'kill -- -"$windows_build" 2>/dev/null || true' EXIT
 fi
 
