@@ -66,7 +66,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L unit -E '_NOT_BUILT$'
 
 # --- fuzz -------------------------------------------------------------------
-# Each target for 30 s from its seed corpus (about 4 minutes with the clang build).
+# Each target for 30 s from its seed corpus, one per core at a time.
 "$root/scripts/fuzz.sh" 30
 
 # --- package ----------------------------------------------------------------
@@ -87,6 +87,6 @@ if [ -n "$windows_build" ]; then
     exit 1
   fi
   trap - EXIT
-  echo "windows: the background build finished $((SECONDS - started)) s after the Linux steps"
+  echo "windows: waited $((SECONDS - started)) s for the background build"
   "$root/scripts/test-windows.sh" --built
 fi
