@@ -4,11 +4,18 @@ largest resident set seen while it plays one clip (sampled every 100 ms).
 Regions of /proc/PID/smaps are grouped: the heap, unnamed anonymous mappings,
 System V shared memory, and each mapped file by name.
 
+With --ffplay, ffplay's largest sample playing the same clip follows, grouped
+the same way, so the memory both take from the same libraries (Mesa's
+llvmpipe and LLVM, FFmpeg's and their dependencies) can be told from each
+player's own.
+
 Usage: /usr/bin/python3 bench/memory_breakdown.py [--clip 2160p30.mp4] [--bin build-bench/tessivo] [--mappings N]
+       [--ffplay]
 Uses the clips of bench/playback_vs_ffplay.py (made on its first run)."""
 
 import argparse
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -61,6 +68,7 @@ def main():
     ap.add_argument("--bin", default=str(ROOT / "build-bench" / "tessivo"))
     ap.add_argument("--clip", default="2160p30.mp4")
     ap.add_argument("--mappings", type=int, default=0, help="also list this many of the largest anonymous mappings")
+    ap.add_argument("--ffplay", action="store_true", help="then ffplay on the same clip")
     args = ap.parse_args()
     os.environ["TESSIVO_BIN"] = str(Path(args.bin).resolve())
     from kiosk import Xvfb  # noqa: E402
@@ -95,8 +103,30 @@ def main():
                 print(f"VmHWM {pb.vm_hwm_kib(pid) / 1024:.1f} MiB")
             finally:
                 k.cleanup()
+            if args.ffplay:
+                ffplay_peak(xvfb.display, clip, workdir / "ff.raw")
     finally:
         xvfb.stop()
+
+
+def ffplay_peak(display, clip, audio_file):
+    proc = subprocess.Popen(pb.ffplay_cmd(clip), env=pb.ffplay_env(display, audio_file),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak, peak_total, hwm = {}, 0, 0
+    try:
+        while proc.poll() is None:
+            try:
+                groups = regions(proc.pid)
+                hwm = max(hwm, pb.vm_hwm_kib(proc.pid) or 0)
+            except (FileNotFoundError, ProcessLookupError):
+                break
+            if sum(groups.values()) > peak_total:
+                peak, peak_total = groups, sum(groups.values())
+            time.sleep(0.1)
+    finally:
+        proc.wait(60)
+    show(f"ffplay, largest sample playing {clip.name}", peak)
+    print(f"VmHWM {hwm / 1024:.1f} MiB")
 
 
 if __name__ == "__main__":

@@ -226,8 +226,10 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
             const Instant render_start = steady_now();
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+            if (!outcome.covers_window) {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
             ImGui_ImplOpenGL3_RenderDrawData(data);
             SDL_GL_SwapWindow(video.window);
             swapped = steady_now();

@@ -55,6 +55,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded;
+        outcome.covers_window = drawn.covers_window;
         outcome.wake_at = drawn.next_due;
     } else if (opening && opening->tag.empty()) {
         // Play-next: black between one video and the next, as at a video's end.

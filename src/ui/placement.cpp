@@ -91,4 +91,9 @@ std::optional<std::pair<int, int>> covered_pixels(ScaleMode mode, int vw, int vh
     return std::pair{static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
 }
 
+bool covers_whole(const Rect& picture, const Rect& panel) {
+    return picture.x < panel.x + 0.5f && picture.y < panel.y + 0.5f &&
+           picture.x + picture.w > panel.x + panel.w - 0.5f && picture.y + picture.h > panel.y + panel.h - 0.5f;
+}
+
 }  // namespace tessivo

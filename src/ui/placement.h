@@ -24,6 +24,8 @@ std::vector<Rect> logo_tiles(float lw, float lh, const Rect& panel);
 // A video frame of vw x vh in `panel` by scale mode: centred horizontally,
 // top at (ah - h) / 2 when positive, else at the panel's top.
 Rect video_rect(ScaleMode mode, float vw, float vh, const Rect& panel);
+// Whether `picture`, placed in whole pixels, leaves no pixel of `panel` uncovered.
+bool covers_whole(const Rect& picture, const Rect& panel);
 // Whole pixels (width, height) a video of vw x vh covers in `panel` by scale
 // mode, so it can be converted to that size; none in native mode, whose
 // pixels stay 1:1 whatever the panel, or when the panel has no area.

@@ -41,6 +41,9 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
     const Rect area = panel.rect();
     if (!texture_.empty()) {
         const Rect r = video_rect(mode, view->width(), view->height(), area);
+        // Nothing is drawn where the shader would not build.
+        outcome.covers_window =
+            covers_whole(r, area) && (texture_.layout() == PixelLayout::Bgra || !yuv_draw_.failed());
         ImDrawList* dl = ImGui::GetWindowDrawList();
         if (texture_.layout() == PixelLayout::Bgra) {
             const VideoTexture::Plane& picture = texture_.plane(0);

@@ -12,6 +12,7 @@ namespace tessivo {
 
 struct VideoPanelOutcome {
     bool uploaded = false;            // a new frame reached the texture
+    bool covers_window = false;       // the picture drawn fills the whole panel
     std::optional<Instant> next_due;  // when the next frame should be shown
 };
 

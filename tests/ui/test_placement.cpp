@@ -108,5 +108,26 @@ TEST(VideoPlacement, CoveredPixels) {
     EXPECT_EQ(covered_pixels(ScaleMode::Fit, 3840, 2160, {0, 0, 0, 0}), std::nullopt);
 }
 
+// The window is not cleared under a picture that covers it: only a picture
+// that leaves no pixel of it uncovered may skip the clear.
+TEST(VideoPlacement, WhetherAPictureCoversTheWholePanel) {
+    const struct {
+        ScaleMode mode;
+        float vw, vh;
+        bool covers;
+    } cases[] = {
+        {ScaleMode::Fit, 3840, 2160, true},   // the same shape
+        {ScaleMode::Fit, 1920, 1088, false},  // 2 columns short on each side: 1905.9 wide
+        {ScaleMode::Fit, 3840, 2161, true},   // 1919.1 wide: under half a pixel short each side
+        {ScaleMode::Fit, 2880, 2160, false},  // 4:3, black columns
+        {ScaleMode::Fill, 2880, 2160, true},  // cut at the bottom
+        {ScaleMode::Stretch, 640, 480, true},  {ScaleMode::Native, 1280, 720, false},  // centred with black around it
+        {ScaleMode::Native, 3840, 2160, true},                                         // larger than the panel
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(covers_whole(video_rect(c.mode, c.vw, c.vh, PANEL), PANEL), c.covers) << c.vw << "x" << c.vh;
+    }
+}
+
 }  // namespace
 }  // namespace tessivo
