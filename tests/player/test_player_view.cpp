@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -420,7 +421,9 @@ private:
     void feed() {
         std::size_t sent = 0;
         while (!quit_ && sent < data_.size()) {
-            const auto n = ::write(writer_fd_, data_.data() + sent, data_.size() - sent);
+            // In pieces that fit Windows' unsigned count.
+            const auto piece = static_cast<unsigned>(std::min<std::size_t>(data_.size() - sent, 1u << 16));
+            const auto n = ::write(writer_fd_, data_.data() + sent, piece);
             if (n > 0) {
                 sent += static_cast<std::size_t>(n);
             } else {
