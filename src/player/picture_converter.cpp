@@ -49,6 +49,22 @@ bool is_rgb(int format) {
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
+// Rows aligned as swscale's vector code reads and writes them.
+constexpr int kAlign = 32;
+
+// Bytes for the planes of `format` at `width` x `height`, with room to align
+// their start; 0 when there are none.
+std::size_t aligned_bytes(AVPixelFormat format, int width, int height) {
+    const int bytes = av_image_get_buffer_size(format, width, height, kAlign);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) + kAlign : 0;
+}
+
+// Lays those planes out in `buffer`, at least `aligned_bytes` long.
+bool fill_aligned(uint8_t* buffer, AVPixelFormat format, int width, int height, uint8_t* planes[4], int strides[4]) {
+    buffer += (kAlign - reinterpret_cast<uintptr_t>(buffer) % kAlign) % kAlign;
+    return av_image_fill_arrays(planes, strides, buffer, format, width, height, kAlign) >= 0;
+}
+
 int depth_of(int format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     return descriptor ? descriptor->comp[0].depth : 8;
@@ -81,8 +97,7 @@ bool full_range_of(const AVFrame& frame) {
 }
 
 SwsContext* PictureConverter::scaler_for(const Source& source, int width, int height, AVPixelFormat target) {
-    const ScalerKey key{source.width, source.height, source.format, width,
-                        height,       target,        source.matrix, source.full_range};
+    const ScalerKey key{source, width, height, target};
     if (scaler_ && key == scaler_key_) return scaler_.get();
     // Not sws_getCachedContext: it stores the J formats (yuvj420p...) as their
     // plain twins, so it built a new context for every such picture, and the
@@ -91,8 +106,8 @@ SwsContext* PictureConverter::scaler_for(const Source& source, int width, int he
                                  target, SWS_BILINEAR, nullptr, nullptr, nullptr));
     scaler_key_ = key;
     if (!scaler_) return nullptr;
-    const int* coefficients = sws_getCoefficients(sws_colorspace(key.matrix));
-    const int range = key.full_range ? 1 : 0;
+    const int* coefficients = sws_getCoefficients(sws_colorspace(source.matrix));
+    const int range = source.full_range ? 1 : 0;
     if (target == AV_PIX_FMT_BGRA) {
         sws_setColorspaceDetails(scaler_.get(), coefficients, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                                  1 << 16);
@@ -113,15 +128,10 @@ bool PictureConverter::halve(const AVFrame& frame, int width, int height) {
         frame.linesize[1] <= 0 || frame.linesize[2] <= 0) {
         return false;
     }
-    constexpr int kAlign = 32;  // swscale's vector code reads whole aligned rows
-    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, kAlign);
-    if (bytes <= 0) return false;
-    half_.resize(static_cast<std::size_t>(bytes) + kAlign);
-    uint8_t* base = half_.data();
-    base += (kAlign - reinterpret_cast<uintptr_t>(base) % kAlign) % kAlign;
-    if (av_image_fill_arrays(half_planes_, half_strides_, base, AV_PIX_FMT_YUV420P, width, height, kAlign) < 0) {
-        return false;
-    }
+    const std::size_t bytes = aligned_bytes(AV_PIX_FMT_YUV420P, width, height);
+    if (bytes == 0) return false;
+    half_.resize(bytes);
+    if (!fill_aligned(half_.data(), AV_PIX_FMT_YUV420P, width, height, half_planes_, half_strides_)) return false;
     halve_plane(frame.data[0], frame.linesize[0], width, height, half_planes_[0], half_strides_[0]);
     for (int i = 1; i < 3; ++i)
         halve_plane(frame.data[i], frame.linesize[i], width / 2, height / 2, half_planes_[i], half_strides_[i]);
@@ -188,15 +198,12 @@ std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int w
     const Source source{frame.width, frame.height, frame.format, yuv_matrix_of(frame), full_range_of(frame)};
     SwsContext* scaler = scaler_for(source, width, height, target);
     if (!scaler) return nullptr;
-    constexpr int kAlign = 32;  // swscale's vector code writes whole aligned rows
-    const int bytes = av_image_get_buffer_size(target, width, height, kAlign);
-    if (bytes <= 0) return nullptr;
-    auto out = pool_->acquire(static_cast<std::size_t>(bytes) + kAlign);
-    uint8_t* base = out->pixels.data();
-    base += (kAlign - reinterpret_cast<uintptr_t>(base) % kAlign) % kAlign;
+    const std::size_t bytes = aligned_bytes(target, width, height);
+    if (bytes == 0) return nullptr;
+    auto out = pool_->acquire(bytes);
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (av_image_fill_arrays(planes, strides, base, target, width, height, kAlign) < 0) return nullptr;
+    if (!fill_aligned(out->pixels.data(), target, width, height, planes, strides)) return nullptr;
     sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     const bool rgb = is_rgb(frame.format);
     out->layout = PixelLayout::Yuv420;

@@ -33,6 +33,7 @@ private:
         int width = 0, height = 0, format = -1;
         YuvMatrix matrix = YuvMatrix::Bt709;
         bool full_range = false;
+        bool operator==(const Source&) const = default;
     };
     // A context for this conversion, made again only when it changes, with
     // the picture's own colour matrix and range.
@@ -42,10 +43,8 @@ private:
     bool halve(const AVFrame& frame, int width, int height);
 
     struct ScalerKey {
-        int src_width = 0, src_height = 0, src_format = -1;
+        Source source;
         int width = 0, height = 0, target = -1;
-        YuvMatrix matrix = YuvMatrix::Bt709;
-        bool full_range = false;
         bool operator==(const ScalerKey&) const = default;
     };
 

@@ -56,6 +56,10 @@ void VideoTexture::upload_plane(int index, const PlaneFormat& format, int width,
     }
 }
 
+void VideoTexture::upload_bgra(int width, int height, const uint8_t* data, int stride) {
+    upload_plane(0, {kBgraInternal, GL_BGRA, GL_UNSIGNED_BYTE, 4}, width, height, data, stride);
+}
+
 void VideoTexture::upload(const VideoFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || !frame.planes[0]) return;
     GLint previous = 0;
@@ -66,10 +70,7 @@ void VideoTexture::upload(const VideoFrame& frame) {
     const unsigned type = wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
     const PlaneFormat one{wide ? GL_R16 : GL_R8, GL_RED, type, wide ? 2 : 1};
     switch (frame.layout) {
-        case PixelLayout::Bgra:
-            upload_plane(0, {kBgraInternal, GL_BGRA, GL_UNSIGNED_BYTE, 4}, frame.width, frame.height, frame.planes[0],
-                         frame.strides[0]);
-            break;
+        case PixelLayout::Bgra: upload_bgra(frame.width, frame.height, frame.planes[0], frame.strides[0]); break;
         case PixelLayout::Yuv420:
             upload_plane(0, one, frame.width, frame.height, frame.planes[0], frame.strides[0]);
             upload_plane(1, one, chroma_width, chroma_height, frame.planes[1], frame.strides[1]);
@@ -102,7 +103,7 @@ void VideoTexture::reserve(int width, int height) {
     }
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    upload_plane(0, {kBgraInternal, GL_BGRA, GL_UNSIGNED_BYTE, 4}, width, height, nullptr, width * 4);
+    upload_bgra(width, height, nullptr, width * 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));

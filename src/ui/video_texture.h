@@ -56,6 +56,7 @@ private:
         int bytes_per_texel;
     };
     void upload_plane(int index, const PlaneFormat& format, int width, int height, const uint8_t* data, int stride);
+    void upload_bgra(int width, int height, const uint8_t* data, int stride);  // into plane 0
 
     std::array<Plane, 3> planes_{};
     PixelLayout layout_ = PixelLayout::Bgra;
