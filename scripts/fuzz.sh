@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) into ./build-fuzz and
 # runs each one for SECONDS (default 60), as many at once as there are cores,
-# starting from its seed corpus in
-# tests/fuzz/<target>/. A failing input is kept as build-fuzz/crash-*.
+# starting from its seed corpus in tests/fuzz/<target>/. A failing input is
+# kept as build-fuzz/crash-*.
 #   scripts/fuzz.sh              60 s per target
 #   scripts/fuzz.sh 3600         an hour per target
 #   scripts/fuzz.sh 600 tag_reader   one target

@@ -40,7 +40,8 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # a broken config.json, the update check over HTTPS with the browser
 # opened, mapping.json changed by another program while it runs (the
 # folder watcher), and colour bars in each matrix, range and depth shown
-# both ways: BGRA from the decoder, and YUV planes through the shader. Wine starts a program in about a second: longer deadlines.
+# both ways: BGRA from the decoder, and YUV planes through the shader.
+# Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
 wineserver -k >/dev/null 2>&1 || true
