@@ -37,13 +37,16 @@ struct IdleScreenState {
     bool show_logo = true;
 
     void set_video_count(uint32_t count, Instant now);
-    void reset_logo() { *this = IdleScreenState{}; }
-    // The logo is read again on the next idle frame; the rest stays.
-    void reload_logo() {
-        logo.reset();
-        logo_part = {};
-        logo_load_attempted = false;
+    // Everything back to its start, except that the logo on screen stays
+    // until the new one is ready (it is loaded off the frame loop).
+    void reset_logo() {
+        IdleScreenState fresh;
+        fresh.logo = std::move(logo);
+        fresh.logo_part = logo_part;
+        *this = std::move(fresh);
     }
+    // The logo is read again on the next idle frame; the rest stays.
+    void reload_logo() { logo_load_attempted = false; }
     // Drops the notice once it is older than NOTICE_SECONDS.
     void expire_notice(Instant now);
 };

@@ -39,4 +39,9 @@ std::string play_log_line(const PlayLogRecord& record, std::chrono::minutes utc_
     return line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 
+std::string lost_lines_line(WallTime at, uint64_t lines, std::chrono::minutes utc_offset) {
+    const Json line{{"time", iso8601_with_offset(at, utc_offset)}, {"event", "lost"}, {"lines", lines}};
+    return line.dump() + '\n';
+}
+
 }  // namespace tessivo

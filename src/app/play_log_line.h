@@ -5,6 +5,7 @@
 // A missing video or tag is null; names that are not valid UTF-8 have U+FFFD
 // in place of the bad bytes, so every line parses.
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "app/play_log.h"
@@ -12,5 +13,10 @@
 namespace tessivo {
 
 std::string play_log_line(const PlayLogRecord& record, std::chrono::minutes utc_offset);
+
+// The line written once the file can be written again after lines were lost
+// (a full disk, a disk too slow to keep up):
+//   {"time":"2026-12-16T21:09:41.030+01:00","event":"lost","lines":9}
+std::string lost_lines_line(WallTime at, uint64_t lines, std::chrono::minutes utc_offset);
 
 }  // namespace tessivo

@@ -29,11 +29,12 @@ Status rotate_numbered_files(const std::string& path, int kept) {
     return atomic_os::sync_folder(normal_absolute_path(path).parent_path());
 }
 
-PlayLogWriter::PlayLogWriter(std::string path, PlayLogLimits limits)
+PlayLogWriter::PlayLogWriter(std::string path, PlayLogLimits limits, WallNowFn wall_clock)
     : path_(std::move(path)),
       limits_(limits),
       failure_("Failed to write play log: " + path_, "Play log written again: " + path_),
       rotate_failure_("Failed to rotate play log: " + path_, "Play log rotated again: " + path_),
+      wall_clock_(std::move(wall_clock)),
       thread_([this] { run(); }) {}
 
 PlayLogWriter::~PlayLogWriter() {
@@ -45,6 +46,8 @@ PlayLogWriter::~PlayLogWriter() {
     thread_.join();
     if (const uint64_t dropped = this->dropped(); dropped > dropped_reported_)
         logs::core().warn("Play log: {} lines dropped (the disk was too slow)", dropped - dropped_reported_);
+    // The writer has stopped: its counts are this thread's now.
+    if (lost_ > 0) logs::core().warn("Play log: {} lines lost, {} could not be written again", lost_, path_);
 }
 
 void PlayLogWriter::record(PlayLogRecord record) {
@@ -86,6 +89,7 @@ void PlayLogWriter::run() {
         // Once per time the queue overflowed, not once per line dropped.
         if (dropped > dropped_reported_) {
             logs::core().warn("Play log: {} lines dropped (the disk was too slow)", dropped - dropped_reported_);
+            lost_ += dropped - dropped_reported_;
             dropped_reported_ = dropped;
         }
         lock.lock();
@@ -104,6 +108,26 @@ Status PlayLogWriter::open_file() {
 }
 
 void PlayLogWriter::write_line(const std::string& line) {
+    if (lost_ > 0) {
+        const WallTime now = wall_clock_();
+        if (const Status noted = append_line(lost_lines_line(now, lost_, local_utc_offset(now))); !noted) {
+            ++lost_;
+            failure_.failed(noted.error());
+            return;
+        }
+        failure_.succeeded();
+        logs::core().warn("Play log: {} lines lost before it could be written again", lost_);
+        lost_ = 0;
+    }
+    if (const Status written = append_line(line); !written) {
+        ++lost_;
+        failure_.failed(written.error());
+        return;
+    }
+    failure_.succeeded();
+}
+
+Status PlayLogWriter::append_line(const std::string& line) {
     Status written = file_ ? Status{} : open_file();
     if (written && file_->size() > 0 && file_->size() + line.size() > limits_.rotate_at_bytes) {
         file_.reset();
@@ -114,14 +138,16 @@ void PlayLogWriter::write_line(const std::string& line) {
             rotate_failure_.succeeded();
         written = open_file();
     }
+    const uint64_t before = written ? file_->size() : 0;
     if (written) written = file_->append(line);
-    if (written) written = file_->sync();
-    if (!written) {
-        file_.reset();  // opened again for the next line
-        failure_.failed(written.error());
-        return;
+    if (written) {
+        written = file_->sync();
+        // Not known to be on the disk: taken out again and counted as lost
+        // with the others, so the count says what the file is missing.
+        if (!written) (void)file_->cut_back_to(before);
     }
-    failure_.succeeded();
+    if (!written) file_.reset();  // opened again for the next line
+    return written;
 }
 
 }  // namespace tessivo

@@ -4,6 +4,8 @@
 // a power cut loses at most the line being written, and a line torn by one
 // is closed at the next start so every other line still parses. The file is
 // rotated by size: plays.jsonl.1 is the newest old file, .5 the oldest.
+// Lines that cannot be written (a full disk) are counted, never torn: once
+// writing works again a "lost" line says how many are missing before it.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,7 +31,7 @@ struct PlayLogLimits {
 
 class PlayLogWriter final : public PlayLog {
 public:
-    explicit PlayLogWriter(std::string path, PlayLogLimits limits = {});
+    explicit PlayLogWriter(std::string path, PlayLogLimits limits = {}, WallNowFn wall_clock = wall_now);
     // Writes what is still queued, then joins.
     ~PlayLogWriter() override;
     PlayLogWriter(const PlayLogWriter&) = delete;
@@ -44,6 +46,7 @@ public:
 private:
     void run();
     void write_line(const std::string& line);
+    Status append_line(const std::string& line);
     Status open_file();
 
     const std::string path_;
@@ -52,6 +55,8 @@ private:
     RepeatedFailure failure_;               // writer thread only
     RepeatedFailure rotate_failure_;        // writer thread only
     uint64_t dropped_reported_ = 0;         // writer thread only
+    uint64_t lost_ = 0;                     // writer thread only: lines missing since the last one written
+    const WallNowFn wall_clock_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

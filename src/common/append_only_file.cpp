@@ -39,16 +39,28 @@ Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::open(const std::string& 
 }
 
 Status AppendOnlyFile::append(std::string_view bytes) {
+    const uint64_t before = size_;
     // One write; only a full disk or a signal ends it early, and then the rest follows.
     while (!bytes.empty()) {
         const ssize_t written = ::write(handle_->fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return os_error();
+            const Error failed = os_error();
+            if (size_ != before) (void)cut_back_to(before);
+            return failed;
         }
         size_ += static_cast<uint64_t>(written);
         bytes.remove_prefix(static_cast<size_t>(written));
     }
+    return {};
+}
+
+Status AppendOnlyFile::cut_back_to(uint64_t size) {
+    if (::ftruncate(handle_->fd, static_cast<off_t>(size)) != 0) {
+        // Left torn: whoever opens the file next ends that line first.
+        return os_error();
+    }
+    size_ = size;
     return {};
 }
 

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
+
 #include "common/append_only_file.h"
 #include "common/utf8_path.h"
 #include "common/wide_text.h"
@@ -13,6 +16,7 @@ Error last_error() { return Error::make(windows_error_text(GetLastError())); }
 
 struct AppendOnlyFile::Handle {
     HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring path;  // to cut the file back: the append handle may not set its end
     ~Handle() {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
@@ -26,7 +30,8 @@ AppendOnlyFile::~AppendOnlyFile() = default;
 Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::open(const std::string& path) {
     auto handle = std::make_unique<Handle>();
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
-    handle->file = CreateFileW(path_from_utf8(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+    handle->path = path_from_utf8(path).wstring();
+    handle->file = CreateFileW(handle->path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file == INVALID_HANDLE_VALUE) return last_error();
@@ -46,13 +51,34 @@ Result<std::unique_ptr<AppendOnlyFile>> AppendOnlyFile::open(const std::string& 
 }
 
 Status AppendOnlyFile::append(std::string_view bytes) {
+    const uint64_t before = size_;
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!WriteFile(handle_->file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-            return last_error();
+        const auto chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), size_t{1} << 30));
+        if (!WriteFile(handle_->file, bytes.data(), chunk, &written, nullptr)) {
+            const Error failed = last_error();
+            if (size_ != before) (void)cut_back_to(before);
+            return failed;
+        }
         size_ += written;
         bytes.remove_prefix(written);
     }
+    return {};
+}
+
+Status AppendOnlyFile::cut_back_to(uint64_t size) {
+    // Left torn on failure: whoever opens the file next ends that line first.
+    const HANDLE writer =
+        CreateFileW(handle_->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) return last_error();
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool cut = SetFilePointerEx(writer, end, nullptr, FILE_BEGIN) && SetEndOfFile(writer);
+    const Error failed = cut ? Error{} : last_error();
+    CloseHandle(writer);
+    if (!cut) return failed;
+    size_ = size;
     return {};
 }
 

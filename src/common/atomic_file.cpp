@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/atomic_file_os.h"
+#include "common/logging.h"
 #include "common/utf8_path.h"
 
 namespace tessivo {
@@ -69,7 +70,12 @@ Status atomic_write_file(const std::string& path, std::string_view content, cons
     if (auto closed = temp.close_checked(); !closed) return closed;
     if (auto replaced = temp.replace(*target); !replaced) return replaced;
     if (!reached(AtomicWriteStep::Renamed)) return interrupted();
-    return atomic_os::sync_folder(folder_of(*target));
+    // The file holds the new content now: the save worked. Only its
+    // durability across a power cut is in doubt (a folder the kiosk may write
+    // but not read cannot be opened to sync it).
+    if (auto synced = atomic_os::sync_folder(folder_of(*target)); !synced)
+        logs::core().warn("Saved {}, but its folder could not be synced: {}", path, synced.error().message);
+    return {};
 }
 
 size_t remove_stale_temp_files(const std::string& path) {

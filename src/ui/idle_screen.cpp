@@ -3,33 +3,50 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "common/logging.h"
-#include "common/utf8_path.h"
 #include "ui/fonts.h"
 #include "ui/full_window_panel.h"
 #include "ui/gl_texture.h"
-#include "ui/logo_loader.h"
+#include "ui/logo_loading.h"
 #include "ui/placement.h"
 #include "version/version.h"
 
 namespace tessivo {
 namespace {
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    [[maybe_unused]] const auto st = std::filesystem::status(path_from_utf8(path), ec);
-    return !ec;
-}
-
 uint8_t alpha_of(float x) { return static_cast<uint8_t>(std::clamp(x * 255.0f, 0.0f, 255.0f)); }
 
+// How long the first idle picture waits for its logo: the built-in one is
+// decoded while the window opens, a large file takes longer.
+constexpr auto kLogoAwaited = std::chrono::seconds(1);
+
 // Only the visible part of an image is a texture; it is placed as the whole.
-void upload_logo(IdleScreenState& idle, const RgbaImage& image) {
-    idle.logo_part = visible_part(image);
-    if (idle.logo_part.width > 0) idle.logo = create_rgba_texture(image.pixels.data(), idle.logo_part);
+void upload_logo(IdleScreenState& idle, const DecodedLogo& logo) {
+    idle.logo_part = logo.part;
+    idle.logo.reset();  // the old texture goes before the new one is made
+    if (logo.part.width > 0) idle.logo = create_rgba_texture(logo.image.pixels.data(), logo.part);
+}
+
+void take_up_logo(IdleScreenState& idle, const LogoLoadResult& loaded) {
+    if (loaded.from_file) {
+        if (const auto& logo = *loaded.from_file) {
+            upload_logo(idle, *logo);
+            logs::ui().info("Logo loaded from file: {} ({}x{})", loaded.path, logo->image.width, logo->image.height);
+        } else {
+            logs::ui().warn("Failed to load external logo: {}", logo.error().message);
+        }
+    }
+    if (!loaded.built_in) return;
+    if (const auto& logo = *loaded.built_in) {
+        upload_logo(idle, *logo);
+        logs::ui().info("Using embedded default logo ({}x{})", logo->image.width, logo->image.height);
+    } else {
+        idle.logo.reset();
+        idle.logo_part = {};
+        logs::ui().error("Failed to load embedded logo: {}", logo.error().message);
+    }
 }
 
 void draw_logo(ImDrawList* dl, const IdleScreenState& idle, const Config& config, const Rect& panel) {
@@ -69,32 +86,15 @@ void draw_notice(ImDrawList* dl, const IdleScreenState& idle, const Rect& panel,
 
 }  // namespace
 
-void prepare_logo(IdleScreenState& idle, const Config& config, Instant now) {
+bool prepare_logo(IdleScreenState& idle, const Config& config, Instant now, LogoLoading& loading) {
     if (!idle.logo_load_attempted) {
         idle.logo_load_attempted = true;
-        const std::string& path = config.logo.path;
-        bool loaded = false;
-        if (!path.empty() && exists(path)) {
-            auto image = load_image_file(path);
-            if (image) {
-                upload_logo(idle, *image);
-                logs::ui().info("Logo loaded from file: {} ({}x{})", path, image->width, image->height);
-                loaded = true;
-            } else {
-                logs::ui().warn("Failed to load external logo: {}", image.error().message);
-            }
-        }
-        if (!loaded) {
-            const auto image = take_default_logo_image();
-            if (image) {
-                upload_logo(idle, *image);
-                logs::ui().info("Using embedded default logo ({}x{})", image->width, image->height);
-            } else {
-                logs::ui().error("Failed to load embedded logo: {}", image.error().message);
-            }
-        }
+        loading.start(config.logo.path, now);
     }
+    if (auto loaded = loading.take()) take_up_logo(idle, *loaded);
     idle.expire_notice(now);
+    const auto since = loading.running_since();
+    return !idle.logo && since && now - *since < kLogoAwaited;
 }
 
 void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant now) {

@@ -5,9 +5,15 @@
 
 namespace tessivo {
 
-// Every frame that is not Playing, before its screen: loads the logo once
-// per reset (file, else the built-in one) and expires the notice.
-void prepare_logo(IdleScreenState& idle, const Config& config, Instant now);
+class LogoLoading;
+
+// Every frame that is not Playing, before its screen: starts loading the logo
+// once per reset (file, else the built-in one) on `loading`'s worker, takes a
+// finished load up (its texture made here, on the frame's thread), and
+// expires the notice. Until the new logo is ready the previous one stays.
+// True while there is no logo at all yet and its load began less than a
+// moment ago: the idle picture is then better held than shown without it.
+bool prepare_logo(IdleScreenState& idle, const Config& config, Instant now, LogoLoading& loading);
 
 // The Idle frame: logo on the dark panel (or plain black after a fade to
 // black), the version in the corner and the fading notice band.

@@ -70,7 +70,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         } else {
             video_panel_.release();
         }
-        prepare_logo(app.idle_screen, app.config, now);
+        const bool logo_awaited = prepare_logo(app.idle_screen, app.config, now, logo_loading_);
         if (const auto* admin = std::get_if<AdminState>(&app.state)) {
             if (fonts_) {
                 bool baked = true;
@@ -83,6 +83,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             actions = draw_admin_screen(*admin, ctx);
         } else {
             draw_idle_screen(app.idle_screen, app.config, now);
+            outcome.hold_picture = logo_awaited;
         }
     }
     apply_actions(app, actions);

@@ -7,6 +7,7 @@
 #include "app/kiosk_app.h"
 #include "input/key.h"
 #include "ui/frame_outcome.h"
+#include "ui/logo_loading.h"
 #include "ui/video_panel.h"
 
 namespace tessivo {
@@ -37,6 +38,7 @@ private:
     FontRefresh* fonts_;
     VideoPanel video_panel_;
     std::optional<ViewOptionsFor> view_options_for_;
+    LogoLoading logo_loading_;
     uint64_t frames_run_ = 0;
 };
 

@@ -3,13 +3,12 @@
 #include <stb_image.h>
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
+#include <climits>
 #include <future>
 #include <memory>
 #include <mutex>
 
-#include "common/utf8_path.h"
+#include "common/regular_file.h"
 #include "ui/embedded_assets.h"
 
 namespace tessivo {
@@ -17,6 +16,14 @@ namespace {
 
 Result<RgbaImage> decode(const unsigned char* data, size_t size, const char* prefix) {
     int w = 0, h = 0, channels = 0;
+    if (size > static_cast<size_t>(INT_MAX)) return Error::make(std::string(prefix) + "file too large");
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) != 0) {
+        const auto width = static_cast<uint64_t>(w), height = static_cast<uint64_t>(h);
+        if (width > kMaxLogoSide || height > kMaxLogoSide || width * height > kMaxLogoPixels)
+            return Error::make(std::string(prefix) + "picture too large: " + std::to_string(w) + "x" +
+                               std::to_string(h) + ", at most " + std::to_string(kMaxLogoSide) + " a side and " +
+                               std::to_string(kMaxLogoPixels) + " pixels");
+    }
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4), stbi_image_free);
     if (!pixels) {
@@ -33,11 +40,9 @@ Result<RgbaImage> decode(const unsigned char* data, size_t size, const char* pre
 }  // namespace
 
 Result<RgbaImage> load_image_file(const std::string& path) {
-    std::ifstream in(path_from_utf8(path), std::ios::binary);
-    if (!in) return Error::make("Failed to open image: " + std::string(std::strerror(errno)));
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Error::make("Failed to open image: read error");
-    return decode(bytes.data(), bytes.size(), "Failed to open image: ");
+    const auto bytes = read_regular_file(path, kMaxLogoFileBytes);
+    if (!bytes) return Error::make("Failed to open image: " + bytes.error().message);
+    return decode(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), "Failed to open image: ");
 }
 
 ImagePart visible_part(const RgbaImage& image) {

@@ -15,8 +15,18 @@ struct RgbaImage {
     std::vector<uint8_t> pixels;  // unmultiplied RGBA, rows from the top
 };
 
+// What an external logo may be. The file is read whole before decoding, and
+// the picture's size is read from its header before any pixel is: a small
+// file may declare a picture of gigabytes. 8 megapixels hold a 3840x2160
+// screen's worth (32 MiB once decoded).
+inline constexpr uint64_t kMaxLogoFileBytes = uint64_t{32} << 20;
+inline constexpr uint32_t kMaxLogoSide = 8192;
+inline constexpr uint64_t kMaxLogoPixels = uint64_t{8} << 20;
+
 // PNG, JPEG, GIF, BMP. Errors: "Failed to open image: {}" / "Failed to decode image: {}"
-// with the decoder's reason in the placeholder.
+// with the reason in the placeholder: the decoder's, or why the file or its
+// declared picture was refused (only a regular file within the limits above).
+// Reads and decodes: for a worker thread, never the frame loop.
 Result<RgbaImage> load_image_file(const std::string& path);
 Result<RgbaImage> decode_image(std::span<const unsigned char> bytes);
 

@@ -78,7 +78,13 @@ void draw_playlist(const AdminState& admin, const ScreenContext& ctx, Actions& o
         text("No video files found in the selected directory", 16, EMPTY_LIST_TEXT);
         return;
     }
-    ImGui::AlignTextToFramePadding();
+    // The row is as high as its text; with the button beside it, as high as
+    // the button, the text level with its label.
+    if (!order.empty()) {
+        ImGui::PushFont(font(14));
+        ImGui::AlignTextToFramePadding();
+        ImGui::PopFont();
+    }
     text(video_count_label(playlist.size()), 14, GREY);
     if (!order.empty()) {
         ImGui::SameLine(0, 20);

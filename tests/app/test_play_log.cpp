@@ -11,6 +11,7 @@
 
 #include "app/play_log_line.h"
 #include "app/play_log_writer.h"
+#include "common/local_time.h"
 #include "support/scratch_folder.h"
 
 namespace tessivo {
@@ -106,17 +107,24 @@ TEST(PlayLogWriter, ALineTornByAPowerCutStaysOnItsOwnLine) {
     EXPECT_EQ(tag_number(lines[2]), 2);
 }
 
-TEST(PlayLogWriter, AFolderThatCannotBeWrittenLosesLinesWithoutStopping) {
+TEST(PlayLogWriter, AFolderThatCannotBeWrittenLosesLinesWithoutStoppingAndSaysHowMany) {
     test::ScratchFolder dir;
-    PlayLogWriter writer(dir.path("missing/plays.jsonl"));
+    PlayLogWriter writer(dir.path("missing/plays.jsonl"), {}, [] { return kAt; });
     writer.record(numbered_scan(1));
-    writer.flush();
-    std::filesystem::create_directory(dir.root() / "missing");
     writer.record(numbered_scan(2));
     writer.flush();
+    std::filesystem::create_directory(dir.root() / "missing");
+    writer.record(numbered_scan(3));
+    writer.flush();
     const auto lines = lines_of(dir.read("missing/plays.jsonl"));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(tag_number(lines[0]), 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + "\n", lost_lines_line(kAt, 2, local_utc_offset(kAt)));
+    EXPECT_EQ(tag_number(lines[1]), 3);
+}
+
+TEST(PlayLogLine, TheLostLine) {
+    EXPECT_EQ(lost_lines_line(kAt, 9, 60min), R"({"time":"2026-12-16T21:05:03.120+01:00","event":"lost","lines":9})"
+                                              "\n");
 }
 
 }  // namespace

@@ -75,6 +75,16 @@ inline std::int64_t finished_process_id() {
 #endif
 }
 
+// A FIFO at `path` with nothing at its other end; false where there are none.
+inline bool make_fifo(const std::filesystem::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
 // A FIFO at `path` and a writer end that stays open without writing; the
 // writer's descriptor, or nullopt where there are no FIFOs.
 inline std::optional<int> make_fifo_with_idle_writer(const std::filesystem::path& path) {

@@ -346,6 +346,25 @@ TEST(VideosTabLayout, TheSeparatorTakesItsSixPoints) {
     EXPECT_FLOAT_EQ(reset.min.y - browse.max.y, 24 + 6 + 16 + 16 + 8 + 14 + 16);
 }
 
+TEST(VideosTabLayout, TheCountRowIsAsHighAsItsTextOrItsButton) {
+    struct Case {
+        const char* what;
+        Names order;
+        float row;  // the reset button: label 14 and ImGui's default frame padding of 3
+    };
+    for (const Case& c : {Case{"no order stored: the count alone", {}, 14.0f},
+                          Case{"an order stored: the reset button", {"a.mp4"}, 14.0f + 2 * 3}}) {
+        SCOPED_TRACE(c.what);
+        VideosTab h;
+        ImGui::GetStyle().ItemSpacing = ImVec2(0, 0);
+        h.config.playback.video_order = c.order;
+        const auto browse = h.find("Browse...").at(0);
+        const auto first_arrow = h.find("\u25B2").at(0);
+        // 100 from the folder row to the count row (see above), the row, 5, the entry's top margin.
+        EXPECT_FLOAT_EQ(first_arrow.min.y - browse.max.y, 100 + c.row + 5 + 6);
+    }
+}
+
 TEST(VideosTabMouse, OneVideoHasBothArrowsDisabledAndNoVideosNoEntries) {
     VideosTab one({"only.mp4"});
     EXPECT_TRUE(one.click("\u25B2").empty());
