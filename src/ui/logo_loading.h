@@ -23,9 +23,9 @@ struct DecodedLogo {
 
 // What one load found, in the order the log tells it.
 struct LogoLoadResult {
-    std::string path;                               // as configured
-    std::optional<Result<DecodedLogo>> from_file;   // none: no path, or no file there
-    std::optional<Result<DecodedLogo>> built_in;    // none: the file's logo is used
+    std::string path;                              // as configured
+    std::optional<Result<DecodedLogo>> from_file;  // none: no path, or no file there
+    std::optional<Result<DecodedLogo>> built_in;   // none: the file's logo is used
 };
 
 class LogoLoading {

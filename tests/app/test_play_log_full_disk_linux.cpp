@@ -32,8 +32,7 @@ public:
     void fill() {
         std::ofstream out(path("filler"), std::ios::binary);
         const std::string block(512, 'f');
-        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-        }
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {}
     }
     void free_space() { std::filesystem::remove(path("filler")); }
 

@@ -151,6 +151,34 @@ TEST_F(AtomicFile, FolderWithoutWritePermissionFailsForOrdinaryUsers) {
     EXPECT_EQ(content("locked/f.json"), OLD);
 }
 
+// Writable but not readable: the folder cannot be opened to sync it, yet the
+// file holds the new content, so the save worked.
+TEST_F(AtomicFile, AFolderThatCannotBeReadStillTakesTheSave) {
+    TESSIVO_SKIP_ON_WINDOWS(test::kNoModeBits);
+    fs::create_directory(root_ / "write-only");
+    put("write-only/f.json", OLD);
+    const auto save = [&] { return atomic_write_file(path("write-only/f.json"), NEW).ok(); };
+    bool saved = false;
+    if (test::running_as_root()) {
+        // Root reads any folder: the save runs as nobody, who owns the folder.
+        constexpr uid_t nobody = 65534;
+        ASSERT_EQ(::chown(path("write-only").c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(path("write-only/f.json").c_str(), nobody, nobody), 0);
+        ::chmod(path("write-only").c_str(), 0300);
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(::setgid(nobody) == 0 && ::setuid(nobody) == 0 && save() ? 0 : 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        ::chmod(path("write-only").c_str(), 0300);
+        saved = save();
+    }
+    ::chmod(path("write-only").c_str(), 0755);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(content("write-only/f.json"), NEW);
+}
+
 TEST_F(AtomicFile, MissingFolderOrAFolderAsTargetFails) {
     fs::create_directory(root_ / "dir.json");
     const std::pair<std::string, std::string> cases[] = {
