@@ -151,10 +151,10 @@ TEST_F(AtomicFile, FolderWithoutWritePermissionFailsForOrdinaryUsers) {
     EXPECT_EQ(content("locked/f.json"), OLD);
 }
 
+#ifndef _WIN32  // POSIX modes and users
 // Writable but not readable: the folder cannot be opened to sync it, yet the
 // file holds the new content, so the save worked.
 TEST_F(AtomicFile, AFolderThatCannotBeReadStillTakesTheSave) {
-    TESSIVO_SKIP_ON_WINDOWS(test::kNoModeBits);
     fs::create_directory(root_ / "write-only");
     put("write-only/f.json", OLD);
     const auto save = [&] { return atomic_write_file(path("write-only/f.json"), NEW).ok(); };
@@ -178,6 +178,7 @@ TEST_F(AtomicFile, AFolderThatCannotBeReadStillTakesTheSave) {
     EXPECT_TRUE(saved);
     EXPECT_EQ(content("write-only/f.json"), NEW);
 }
+#endif
 
 TEST_F(AtomicFile, MissingFolderOrAFolderAsTargetFails) {
     fs::create_directory(root_ / "dir.json");

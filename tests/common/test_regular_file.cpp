@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 
@@ -24,7 +25,7 @@ Result<std::string> read_within_seconds(const std::string& path, uint64_t max_by
         ADD_FAILURE() << "reading " << path << " did not return";
         // Unblocks a read waiting for a FIFO's writer, so the test can end.
         test::write_file(path, "");
-        std::quick_exit(1);
+        std::_Exit(1);
     }
     return reading.get();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -31,7 +32,7 @@ T within_seconds(const std::function<T()>& work, const std::string& what) {
     auto running = std::async(std::launch::async, work);
     if (running.wait_for(10s) != std::future_status::ready) {
         ADD_FAILURE() << what << " did not return";
-        std::quick_exit(1);  // the thread is stuck in a read; nothing else can end it
+        std::_Exit(1);  // the thread is stuck in a read; nothing else can end it
     }
     return running.get();
 }
