@@ -69,6 +69,12 @@ TEST(RegularFile, EverythingElseIsRefusedAtOnceWithItsReason) {
         cases.push_back({"zero", "Not a regular file (a device)"});
         cases.push_back({"sparse", "File too large: 2147483648 bytes, at most 1000"});
     }
+    if (test::kWindows) {
+        // A device name opens anywhere on Windows; it is refused by its type.
+        const auto device = read_within_seconds("NUL", 1000);
+        ASSERT_FALSE(device.ok());
+        EXPECT_EQ(device.error().message, "Not a regular file (a device)");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = read_within_seconds(dir.path(c.name), 1000);
