@@ -179,6 +179,26 @@ class BrokenFiles(KioskTestCase):
         self.assertIn("Error: Failed to run application: Failed to parse config file: other.json", self.kiosk.log())
 
 
+class ByteOrderMark(KioskTestCase):
+    def test_files_saved_with_a_byte_order_mark_are_read_and_the_next_save_drops_it(self):
+        """As Notepad's "UTF-8 with BOM" and PowerShell 5 save them."""
+        k = self.kiosk
+        make_clip(k.path("videos/alpha.mp4"), "red", seconds=1, size="160x120")
+        (k.path("config.json")).write_bytes(b"\xef\xbb\xbf" + DEFAULT_CONFIG)
+        (k.path("mapping.json")).write_bytes(b'\xef\xbb\xbf{"0000000001": "alpha.mp4"}')
+        k.start()
+        k.focus()
+        k.scan("0000000001")
+        k.wait_for_log("Tag 0000000001 -> playing alpha.mp4")
+        k.wait_for_log("Stopping video playback")
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")
+        k.tag("0004567890")
+        k.wait_for_log("Mapping tag 0004567890 to alpha.mp4")
+        self.assertEqual(k.read("mapping.json")[:1], b"{")
+        self.assertEqual(k.read("config.json")[:3], b"\xef\xbb\xbf", "config.json is saved only when a setting changes")
+
+
 class TagInput(KioskTestCase):
     def test_reader_speed_tag_once_repeat_dropped_human_ignored(self):
         k = self.kiosk
