@@ -116,7 +116,7 @@ void PlayLogWriter::write_line(const std::string& line) {
             return;
         }
         failure_.succeeded();
-        logs::core().warn("Play log: {} lines lost before it could be written again", lost_);
+        logs::core().warn("Play log: {} lines lost; a line in the file says so", lost_);
         lost_ = 0;
     }
     if (const Status written = append_line(line); !written) {
