@@ -338,11 +338,14 @@ TEST(SettingsKeys, EnterOnBrowseAppliesTheChosenLogoLikeAClick) {
     const std::string chosen = fx.dir.path("brand.png");
     fx.next_image_choice = chosen;
     fx->idle_screen.logo_load_attempted = true;
+    const auto shown = std::make_shared<const GpuTexture>(GpuTexture{7, 200, 100});
+    fx->idle_screen.logo = shown;
     fx.press(Action::Activate{});
     EXPECT_EQ(fx->config.logo.path, chosen);
     EXPECT_EQ(fx.on_disk().logo.path, chosen);
     EXPECT_EQ(fx.admin().settings_message, "Logo updated");
     EXPECT_FALSE(fx->idle_screen.logo_load_attempted) << "the logo is loaded again";
+    EXPECT_EQ(fx->idle_screen.logo, shown) << "the old logo stays until the new one is decoded";
 }
 
 TEST(SettingsKeys, CancelledLogoDialogChangesNothing) {
