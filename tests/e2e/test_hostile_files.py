@@ -7,6 +7,7 @@ import contextlib
 import json
 import os
 import re
+import stat
 import unittest
 from pathlib import Path
 
@@ -83,6 +84,26 @@ class HostileSettingsFiles(OneKioskEach):
                 self.assertEqual(k.run_to_exit(), 1)
                 self.assertIn("Failed to initialize app: " + message, k.log())
                 self.assertIn("caused by: " + cause, k.log())
+
+    def test_a_fifo_in_place_of_mapping_json_while_running_is_never_waited_for(self):
+        """A save refuses it (no file takes its place) and the keys are still answered."""
+        k = self.kiosk
+        make_clip(k.path("videos/alpha.mp4"), color="green", seconds=1)
+        k.start()
+        os.remove(k.path("mapping.json"))
+        os.mkfifo(k.path("mapping.json"))
+        k.focus()
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")
+        k.tag("0004567890")
+        k.wait_for_log(re.escape("Failed to save mapping: Failed to write mapping file: ./mapping.json"))
+        k.wait_for_log("caused by: Not a regular file")
+        k.keys("Escape")
+        k.wait_for_log("Exiting assignment mode")
+        k.keys("ctrl+q")
+        self.assertEqual(k.wait_exit(), 0)
+        self.assertTrue(stat.S_ISFIFO(os.stat(k.path("mapping.json")).st_mode))
+        self.assertNotIn("Frame loop stalled", k.log())
 
     def test_a_name_holding_a_newline_stays_on_one_log_line(self):
         k = self.kiosk
