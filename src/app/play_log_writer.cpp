@@ -25,8 +25,12 @@ Status rotate_numbered_files(const std::string& path, int kept) {
     }
     fs::rename(path_from_utf8(path), numbered(1), ec);
     if (ec) return Error::make(ec.message());
-    // The new names must survive a power cut along with the lines that follow.
-    return atomic_os::sync_folder(normal_absolute_path(path).parent_path());
+    // The new names must survive a power cut along with the lines that follow;
+    // a folder that cannot be synced (one the kiosk may write but not read)
+    // still holds them, so the rotation itself worked.
+    if (auto synced = atomic_os::sync_folder(normal_absolute_path(path).parent_path()); !synced)
+        logs::core().warn("Rotated {}, but its folder could not be synced: {}", path, synced.error().message);
+    return {};
 }
 
 PlayLogWriter::PlayLogWriter(std::string path, PlayLogLimits limits, WallNowFn wall_clock)
