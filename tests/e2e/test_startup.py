@@ -229,6 +229,14 @@ class WindowsNotices(KioskTestCase):
         self.assertNotIn("--reader", box)  # Linux's input devices only
         self.assertIn("--windowd", k.read("tessivo.log").decode(errors="replace"))
 
+    def test_no_opengl_3_driver_says_so(self):
+        k = self.kiosk
+        # Mesa, under Wine's opengl32, then offers what a basic display adapter does.
+        self.assertEqual(k.run_to_exit("--windowed", env={"MESA_GL_VERSION_OVERRIDE": "2.1"}), 1)
+        self.assertEqual(k.boxes, ["Tessivo could not start"])
+        self.assertRegex(k.log(), r'Message box "Tessivo could not start": Failed to run application: Failed to create '
+                                  r"OpenGL context: .* caused by: the graphics driver offers no OpenGL 3\.0")
+
     def test_a_working_folder_it_cannot_write_logs_to_program_data(self):
         k = self.kiosk
         # What cannot be written here: a folder where each file should be.
