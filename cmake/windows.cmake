@@ -6,8 +6,21 @@
 # windows.h must not define min/max over std::min/std::max. The posix thread
 # model's runtime is linked in whole, so no libwinpthread-1.dll is needed.
 target_compile_definitions(tessivo_options INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+# Its archive's version.o is left out: linked whole, it would give every
+# executable winpthreads' version block in place of its own.
+find_program(TESSIVO_MINGW_AR ${TESSIVO_MINGW}-ar REQUIRED)
+find_file(TESSIVO_WINPTHREAD_ARCHIVE libwinpthread.a PATHS /usr/${TESSIVO_MINGW}/lib NO_DEFAULT_PATH REQUIRED)
+set(winpthread_objects ${PROJECT_BINARY_DIR}/winpthread)
+set(TESSIVO_WINPTHREAD ${PROJECT_BINARY_DIR}/libwinpthread-noversion.a)
+file(REMOVE_RECURSE ${winpthread_objects})
+file(MAKE_DIRECTORY ${winpthread_objects})
+execute_process(COMMAND ${TESSIVO_MINGW_AR} x ${TESSIVO_WINPTHREAD_ARCHIVE}
+  WORKING_DIRECTORY ${winpthread_objects} COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE ${winpthread_objects}/version.o ${TESSIVO_WINPTHREAD})
+file(GLOB winpthread_kept ${winpthread_objects}/*.o)
+execute_process(COMMAND ${TESSIVO_MINGW_AR} rcs ${TESSIVO_WINPTHREAD} ${winpthread_kept} COMMAND_ERROR_IS_FATAL ANY)
 target_link_libraries(tessivo_options INTERFACE
-  -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic)
+  -Wl,--whole-archive ${TESSIVO_WINPTHREAD} -Wl,--no-whole-archive)
 
 if(NOT TESSIVO_BUILD_APP)
   return()
@@ -32,9 +45,30 @@ add_subdirectory(src/ui)
 add_subdirectory(src/platform)
 add_subdirectory(assets)
 
+# The executable's version block, icon (the logo at the sizes Explorer asks
+# for) and manifest.
+enable_language(RC)
+find_program(TESSIVO_CONVERT convert REQUIRED)
+set(TESSIVO_ICON ${PROJECT_BINARY_DIR}/tessivo.ico)
+add_custom_command(OUTPUT ${TESSIVO_ICON}
+  COMMAND ${TESSIVO_CONVERT} ${PROJECT_SOURCE_DIR}/assets/logo/tessivo_logo.png
+          -define icon:auto-resize=256,64,48,32,24,16 ${TESSIVO_ICON}
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/logo/tessivo_logo.png VERBATIM)
+add_custom_target(tessivo_icon DEPENDS ${TESSIVO_ICON})
+set(TESSIVO_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+string(REPLACE "." "," TESSIVO_VERSION_COMMAS ${TESSIVO_VERSION_QUAD})
+set(TESSIVO_MANIFEST ${PROJECT_BINARY_DIR}/generated/tessivo.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/tessivo.manifest ${TESSIVO_MANIFEST} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/tessivo.rc.in ${PROJECT_BINARY_DIR}/generated/tessivo.rc @ONLY)
+set_source_files_properties(${PROJECT_BINARY_DIR}/generated/tessivo.rc PROPERTIES
+  OBJECT_DEPENDS "${TESSIVO_ICON};${TESSIVO_MANIFEST}")
+# A library of its own: the compilers' warning options mean nothing to windres.
+add_library(tessivo_resources OBJECT ${PROJECT_BINARY_DIR}/generated/tessivo.rc)
+add_dependencies(tessivo_resources tessivo_icon)
+
 # SDL2main's WinMain hands main() its arguments as UTF-8.
 function(tessivo_windows_kiosk target)
-  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp ${ARGN})
+  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp $<TARGET_OBJECTS:tessivo_resources> ${ARGN})
   target_compile_options(${target} PRIVATE "SHELL:-include SDL2/SDL_main.h")
   target_link_libraries(${target} PRIVATE mingw32 SDL2::SDL2main tessivo_platform CLI11::CLI11 tessivo_warnings)
 endfunction()

@@ -37,9 +37,11 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # The group that shows the Windows kiosk does what the Linux one does: both
 # files on first start, the idle screen, a tag playing picture and sound,
 # admin assignment, a saved setting, a setting that cannot be saved, Ctrl+Q,
-# a broken config.json, both files saved with a byte-order mark, the update
-# check over HTTPS with the browser opened, mapping.json changed by another
-# program while it runs (the
+# a broken config.json (and its message box), both files saved with a
+# byte-order mark, a second kiosk in the same folder refused, --help and a
+# mistyped option in boxes, the log where the working folder cannot be
+# written, the update check over HTTPS with the browser opened, mapping.json
+# changed by another program while it runs (the
 # folder watcher), and colour bars in each matrix, range and depth shown
 # both ways: BGRA from the decoder, and YUV planes through the shader.
 # Wine starts a program in about a second: longer deadlines.
@@ -65,6 +67,8 @@ e2e_started=$SECONDS
     test_startup.FirstStart.test_ctrl_q_quits \
     test_startup.BrokenFiles.test_invalid_config \
     test_startup.ByteOrderMark \
+    test_startup.SecondStart \
+    test_startup.WindowsNotices \
     test_playback.Playback.test_tag_plays_fitted_picture_with_its_tone_then_fades_to_logo \
     test_admin.AdminMode.test_assign_during_playback_then_the_tag_plays \
     test_settings.TabsByKeyboard.test_playback_settings_by_keyboard \

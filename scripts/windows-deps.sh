@@ -17,6 +17,10 @@
 #   scripts/windows-deps.sh            every library, then the folder of all
 #   scripts/windows-deps.sh LIB...     only these (and what they are built
 #                                      against), e.g. "ffmpeg"; prints nothing
+#   scripts/windows-deps.sh --sources DIR LIB...
+#                                      copies the Debian source packages of
+#                                      these libraries (.dsc and its tarballs,
+#                                      the versions built) into DIR; builds nothing
 # Runs at once (other worktrees, or a second run for a slow library) share the
 # cache: each library is built by one run, the others wait for it.
 set -euo pipefail
@@ -26,6 +30,11 @@ jobs="$(nproc)"
 host=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 log() { echo "windows-deps: $*" >&2; }
+sources_to=""
+if [ "${1:-}" = --sources ]; then
+  sources_to="$2"
+  shift 2
+fi
 
 # Library -> its Debian source package, the -dev package whose installed
 # version names the source version, and the libraries it is built against.
@@ -192,12 +201,32 @@ apt_prepare() {
   apt_ready=1
 }
 # One run at a time writes the private apt state.
-apt_source() {  # apt_source FOLDER PACKAGE=VERSION
+apt_source() {  # apt_source FOLDER [--download-only] PACKAGE=VERSION
   {
     flock 8
-    apt_prepare && (cd "$1" && "${APT[@]}" source "$2")
+    apt_prepare && (cd "$1" && "${APT[@]}" source "${@:2}")
   } 8>"$cache_root/apt.lock"
 }
+
+# --- the source packages alone (the corresponding source shipped beside the installer)
+if [ -n "$sources_to" ]; then
+  mkdir -p "$sources_to" "$cache_root/sources"
+  for lib in "$@"; do
+    fetched="$cache_root/sources/${SOURCE[$lib]}_${VERSION[$lib]}"
+    exec {lock}>"$fetched.lock"
+    flock "$lock"
+    if [ ! -f "$fetched/.complete" ]; then
+      rm -rf "$fetched"
+      mkdir -p "$fetched"
+      apt_source "$fetched" --download-only "${SOURCE[$lib]}=${VERSION[$lib]}" >"$fetched.log" 2>&1 ||
+        { cat "$fetched.log" >&2; exit 1; }
+      touch "$fetched/.complete"
+    fi
+    exec {lock}>&-
+    cp "$fetched"/* "$sources_to/"
+  done
+  exit 0
+fi
 
 # --- each library not cached yet ---------------------------------------------------
 for lib in "${LIBS[@]}"; do

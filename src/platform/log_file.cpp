@@ -7,4 +7,6 @@ void open_log_file() {}
 
 void copy_to_log_file(const std::string&) {}
 
+std::string log_file_location() { return {}; }
+
 }  // namespace tessivo

@@ -14,6 +14,15 @@ constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr Uint16 kBufferFrames = 1024;  // ~23 ms: low latency without underruns on a busy machine
 
+// SDL's error text without its own closing full stop (Windows' messages have
+// one), since the log line goes on after it.
+std::string sdl_reason() {
+    std::string reason = SDL_GetError();
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\n'))
+        reason.pop_back();
+    return reason;
+}
+
 class SdlAudioOutput final : public AudioSink {
 public:
     // `subsystem_up`: SDL's audio subsystem started (stopped again at destruction).
@@ -64,6 +73,8 @@ public:
 
     bool lost() const override { return device_ == 0 || SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
+    bool ever_opened() const override { return opened_once_; }
+
     bool reopen() override {
         const bool was_playing = device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
         Mixer mixer;
@@ -83,7 +94,7 @@ public:
         if (!subsystem_up_) subsystem_up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!subsystem_up_ || !open()) {
             // Retried every few seconds while the device is missing: say so once.
-            if (!failure_logged_) logs::player().error("Failed to reopen audio device: {}", SDL_GetError());
+            if (!failure_logged_) logs::player().error("Failed to reopen audio device: {}", sdl_reason());
             failure_logged_ = true;
             return false;
         }
@@ -126,7 +137,7 @@ std::unique_ptr<AudioSink> open_sdl_audio_output() {
     if (!subsystem_up || !output->open()) {
         // Kept as a lost device: the player tries it again until sound comes
         // (a kiosk may start before its sound server).
-        logs::player().error("Failed to initialize audio device: {}. Video will play without audio.", SDL_GetError());
+        logs::player().error("Failed to initialize audio device: {}. Video will play without audio.", sdl_reason());
         return output;
     }
     logs::player().info("Audio device initialized");

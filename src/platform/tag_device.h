@@ -20,5 +20,7 @@ public:
 // Starts reading `path` (opened again whenever it comes back after going
 // away). Per system; null where the system has no such devices.
 std::unique_ptr<TagDevice> start_tag_device(const std::string& path);
+// Whether start_tag_device can read anything here (else --reader is not offered).
+bool tag_devices_supported();
 
 }  // namespace tessivo

@@ -116,7 +116,11 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
                                     options.width, options.height, flags);
     if (!video.window) return sdl_error("Failed to create window");
     video.gl = SDL_GL_CreateContext(video.window);
-    if (!video.gl) return sdl_error("Failed to create OpenGL context");
+    // What an operator can do about it: Windows' basic display adapter, many
+    // virtual machines and remote desktop sessions offer no OpenGL 3.
+    if (!video.gl)
+        return Error::make(sdl_error("Failed to create OpenGL context").message,
+                           "the graphics driver offers no OpenGL 3.0; install the graphics card maker's driver");
     SDL_GL_MakeCurrent(video.window, video.gl);
     load_gl_functions(&SDL_GL_GetProcAddress);
     SDL_GL_SetSwapInterval(1);  // where the driver supports it; the loop paces itself anyway

@@ -27,6 +27,8 @@ public:
     virtual bool lost() const = 0;
     // Opens the default device again after a loss; false if that failed.
     virtual bool reopen() = 0;
+    // Whether a device was ever open: one that never was is missing, not lost.
+    virtual bool ever_opened() const { return true; }
 };
 
 }  // namespace tessivo

@@ -26,7 +26,8 @@ void reopen_lost_audio(AudioSink& audio) {
     if (!audio.lost()) return;
     if (audio.reopen()) {
         logs::player().info("Audio device reopened");
-    } else {
+    } else if (audio.ever_opened()) {
+        // A device that never was: start-up said the videos play without audio.
         logs::player().warn("Audio device lost; video will play without audio");
     }
 }

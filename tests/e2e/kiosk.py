@@ -30,6 +30,8 @@ WIDTH, HEIGHT = 1920, 1080
 # tessivo.log in the working folder as well; paths use its separator.
 WINDOWS = BIN.endswith(".exe")
 SEP = "\\" if WINDOWS else "/"
+# The Windows kiosk's boxes for a failed start and for --help.
+MESSAGE_BOX_TITLES = "^Tessivo (could not start|usage)$"
 
 
 def logged_video(name, folder="./videos"):
@@ -95,11 +97,12 @@ class Xvfb:
 class Kiosk:
     """One run of tessivo in a fresh working folder."""
 
-    def __init__(self, display, workdir=None):
+    def __init__(self, display, workdir=None, log_name="stderr.log"):
         self.display = display
         self.dir = Path(workdir or tempfile.mkdtemp(prefix="tessivo-e2e-"))
         self.proc = None
-        self.log_path = self.dir / "stderr.log"
+        self.log_path = self.dir / log_name
+        self.boxes = []  # titles of the message boxes dismissed (Windows)
         self.audio_path = self.dir / "audio.raw"
 
     # ----- files -------------------------------------------------------------------
@@ -147,7 +150,22 @@ class Kiosk:
         return self.wait_exit(timeout)
 
     def wait_exit(self, timeout=DEADLINE):
+        """On Windows the kiosk ends a failed start with a message box and
+        waits for it: each box is noted by its title and dismissed with
+        Return, as an operator would. Its text is in the log's "Message box" line."""
         try:
+            if WINDOWS:
+                def dismissed():
+                    if self.proc.poll() is not None:
+                        return True
+                    for box in self.find_windows(MESSAGE_BOX_TITLES):
+                        title = self.xdotool("getwindowname", box, check=False).strip()
+                        if title and title not in self.boxes:
+                            self.boxes.append(title)
+                        self.xdotool("windowfocus", "--sync", box, check=False)
+                        self.xdotool("key", "Return", check=False)
+                    return False
+                wait_until(dismissed, timeout, interval=0.2, what="kiosk exit")
             code = self.proc.wait(timeout)
         finally:
             self._log.close()
@@ -190,6 +208,10 @@ class Kiosk:
     def xdotool(self, *args, check=True):
         return subprocess.run([*_realtime_prefix(20), "xdotool", *args], env=self.env(), check=check,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+
+    def find_windows(self, name_pattern):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_pattern], env=self.env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
 
     def window_id(self, interval=0.05):
         """The kiosk's window once it is mapped (keys typed then reach it)."""

@@ -8,7 +8,9 @@ import threading
 import time
 import unittest
 
-from kiosk import BIN, HEIGHT, WIDTH, WINDOWS, KioskTestCase, close, make_clip, region_has, wait_until
+from pathlib import Path
+
+from kiosk import BIN, HEIGHT, WIDTH, WINDOWS, Kiosk, KioskTestCase, close, make_clip, region_has, wait_until
 
 DEFAULT_CONFIG = b"""{
   "video_directory": "./videos",
@@ -150,8 +152,13 @@ class BrokenFiles(KioskTestCase):
         self.assertEqual(code, 1)
         log = self.kiosk.log()
         self.assertIn(f"Failed to initialize app: {message}", log)
-        self.assertEqual(log.rstrip("\n").splitlines()[-1], f"Error: Failed to run application: {message}")
-        if WINDOWS:  # where an operator finds the reason on Windows
+        if not WINDOWS:
+            self.assertEqual(log.rstrip("\n").splitlines()[-1], f"Error: Failed to run application: {message}")
+        else:  # where an operator finds the reason on Windows: a box, and the log it names
+            self.assertIn(f"Error: Failed to run application: {message}", log)
+            self.assertEqual(self.kiosk.boxes, ["Tessivo could not start"])
+            self.assertIn(f'Message box "Tessivo could not start": Failed to run application: {message}', log)
+            self.assertRegex(log, r"The log is in .*tessivo-e2e-[^ ]*\\tessivo\.log")
             in_file = self.kiosk.read("tessivo.log").decode(errors="replace")
             self.assertIn(f"Failed to initialize app: {message}", in_file)
             self.assertIn(f"Error: Failed to run application: {message}", in_file)
@@ -197,6 +204,71 @@ class ByteOrderMark(KioskTestCase):
         k.wait_for_log("Mapping tag 0004567890 to alpha.mp4")
         self.assertEqual(k.read("mapping.json")[:1], b"{")
         self.assertEqual(k.read("config.json")[:3], b"\xef\xbb\xbf", "config.json is saved only when a setting changes")
+
+
+class SecondStart(KioskTestCase):
+    def test_a_second_kiosk_in_the_same_folder_is_refused_and_a_dead_ones_lock_blocks_nothing(self):
+        first = self.kiosk.start("--mock")
+        second = Kiosk(self.xvfb.display, first.dir, log_name="second.log")
+        self.assertEqual(second.run_to_exit("--mock"), 1)
+        refused = re.search(r"Error: Tessivo is already running in this folder \(process (\d+)\)", second.log())
+        self.assertIsNotNone(refused, second.log())
+        if not WINDOWS:  # Wine's process ids are its own
+            self.assertEqual(int(refused.group(1)), first.proc.pid)
+        self.assertNotIn("Starting Tessivo", second.log())
+        if WINDOWS:
+            self.assertEqual(second.boxes, ["Tessivo could not start"])
+        self.assertIsNone(first.proc.poll(), "the first kiosk runs on")
+
+        # Killed as by a power cut: the next start in that folder is not blocked.
+        first.proc.kill()
+        first.wait_exit()
+        third = Kiosk(self.xvfb.display, first.dir, log_name="third.log")
+        try:
+            third.start("--mock")
+            third.wait_for_log("Tessivo v.* initialized")
+        finally:
+            third.stop()
+
+
+@unittest.skipUnless(WINDOWS, "a GUI program's notices on Windows")
+class WindowsNotices(KioskTestCase):
+    def test_help_shows_in_a_box_without_the_readers_option_and_writes_no_log(self):
+        k = self.kiosk
+        self.assertEqual(k.run_to_exit("--help"), 0)
+        self.assertEqual(k.boxes, ["Tessivo usage"])
+        self.assertFalse(k.path("tessivo.log").exists())
+
+    def test_malformed_option_shows_its_error_and_the_usage_and_logs_them(self):
+        k = self.kiosk
+        self.assertEqual(k.run_to_exit("--windowd"), 2)
+        self.assertEqual(k.boxes, ["Tessivo could not start"])
+        box = re.search(r'Message box "Tessivo could not start": (.*)', k.log()).group(1)
+        for words in ("--windowd", "Usage:", "--config <CONFIG>", "The log is in "):
+            self.assertIn(words, box)
+        self.assertNotIn("--reader", box)  # Linux's input devices only
+        self.assertIn("--windowd", k.read("tessivo.log").decode(errors="replace"))
+
+    def test_no_opengl_3_driver_says_so(self):
+        k = self.kiosk
+        # Mesa, under Wine's opengl32, then offers what a basic display adapter does.
+        self.assertEqual(k.run_to_exit("--windowed", env={"MESA_GL_VERSION_OVERRIDE": "2.1"}), 1)
+        self.assertEqual(k.boxes, ["Tessivo could not start"])
+        self.assertRegex(k.log(), r'Message box "Tessivo could not start": Failed to run application: Failed to create '
+                                  r"OpenGL context: .* caused by: the graphics driver offers no OpenGL 3\.0")
+
+    def test_a_working_folder_it_cannot_write_logs_to_program_data(self):
+        k = self.kiosk
+        # What cannot be written here: a folder where each file should be.
+        (k.dir / "tessivo.log").mkdir()
+        (k.dir / "config.json").mkdir()
+        shared_log = Path(os.environ["WINEPREFIX"]) / "drive_c" / "ProgramData" / "Tessivo" / "tessivo.log"
+        before = shared_log.read_bytes() if shared_log.exists() else b""
+        self.assertEqual(k.run_to_exit(), 1)
+        self.assertEqual(k.boxes, ["Tessivo could not start"])
+        self.assertIn("The log is in C:\\ProgramData\\Tessivo\\tessivo.log", k.log())
+        written = shared_log.read_bytes()[len(before):].decode(errors="replace")
+        self.assertIn("Error: Failed to run application: Failed to read config file: ./config.json", written)
 
 
 class TagInput(KioskTestCase):

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the Debian package the way a kiosk PC gets it: lintian; then, as root
+# Checks the Debian package the way a kiosk PC gets it: lintian and the
+# licences in its copyright file; then, as root
 # (as in CI), dpkg -i, the installed --help and man page, the user service and
 # the X session entry, and the installed kiosk's idle screen under Xvfb.
 #   tests/package/check_package.sh build/tessivo_<version>_amd64.deb
@@ -8,6 +9,21 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 deb="$(realpath "$1")"
 
 lintian --fail-on error --tag-display-limit 0 "$deb"
+
+# The copyright file gives in full each licence of what is compiled or embedded
+# in the kiosk (Debian's common-licenses holds none of them), and every
+# common-licenses text it names exists.
+copyright="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessivo/copyright)"
+for text in "SIL OPEN FONT LICENSE Version 1.1" "OTHER DEALINGS IN THE FONT SOFTWARE." \
+  "Bitstream Vera is a trademark of Bitstream, Inc." "contact: fonts at gnome dot" \
+  "The above copyright notice and this permission notice shall be included" \
+  "Neither the name of the University nor the names of its contributors" \
+  "This is free and unencumbered software released into the public domain."; do
+  grep -qF "$text" <<<"$copyright" || { echo "check_package: the copyright file lacks \"$text\"" >&2; exit 1; }
+done
+for named in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+-]' <<<"$copyright" | sort -u); do
+  [ -f "$named" ] || { echo "check_package: the copyright file names $named, which Debian does not have" >&2; exit 1; }
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "check_package: not root, so the package is not installed and run"

@@ -72,6 +72,7 @@ public:
     void resume() override { running_.store(true); }
     double buffered_seconds() const override { return 512.0 / 44100.0; }
     bool lost() const override { return lost_flag.load(); }
+    bool ever_opened() const override { return opened_before.load(); }
     bool reopen() override {
         reopens.fetch_add(1);
         if (reopen_works.load()) lost_flag.store(false);
@@ -84,6 +85,7 @@ public:
 
     std::atomic<bool> lost_flag{false};
     std::atomic<bool> reopen_works{true};
+    std::atomic<bool> opened_before{true};
     std::atomic<int> reopens{0};
     std::atomic<int> mixers_set{0};
     std::atomic<long> loud_samples{0};  // |sample| > 0.01

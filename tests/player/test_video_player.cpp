@@ -114,6 +114,21 @@ TEST(VideoPlayer, ReopensALostDeviceBeforeTheNextVideo) {
     EXPECT_FALSE(loud.timed_out);
 }
 
+TEST(VideoPlayer, OnlyADeviceThatWorkedOnceIsLoggedAsLost) {
+    for (const bool opened_before : {true, false}) {
+        SCOPED_TRACE(opened_before ? "lost" : "never there");
+        test::LogCapture log;
+        auto owned = std::make_unique<test::FakeAudioSink>();
+        auto& sink = *owned;
+        sink.lost_flag = true;
+        sink.reopen_works = false;
+        sink.opened_before = opened_before;
+        VideoPlayer player(std::move(owned), open_player_view);
+        ASSERT_TRUE(test::play_now(player, media("silent.mp4")).ok());
+        EXPECT_EQ(log.count("warning Audio device lost; video will play without audio"), opened_before ? 1 : 0);
+    }
+}
+
 TEST(VideoPlayer, SoundInAnUnknownCodecLeavesThePictureToPlayInSilence) {
     test::LogCapture log;
     auto owned = std::make_unique<test::FakeAudioSink>();

@@ -169,4 +169,6 @@ std::unique_ptr<TagDevice> start_tag_device(const std::string& path) {
     return std::make_unique<EvdevTagDevice>(path, grab_evdev);
 }
 
+bool tag_devices_supported() { return true; }
+
 }  // namespace tessivo
