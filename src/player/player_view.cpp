@@ -3,6 +3,7 @@
 
 #include "common/logging.h"
 #include "common/memory_tuning.h"
+#include "player/display_size.h"
 #include "player/frame_rotation.h"
 #include "player/player_view_ffmpeg.h"
 #include "player/player_view_impl.h"
@@ -85,9 +86,14 @@ Status PlayerViewImpl::open() {
     if (video_codec_->width <= 0 || video_codec_->height <= 0) return Error::make("Video has no picture size");
 
     rotation_ = upright_rotation(stream);
-    const bool sideways = rotation_ == 90 || rotation_ == 270;
-    display_width_ = sideways ? video_codec_->height : video_codec_->width;
-    display_height_ = sideways ? video_codec_->width : video_codec_->height;
+    // The container's pixel shape holds over the pictures' own (as in other
+    // players); until the first picture comes, the codec's header gives theirs.
+    stream_aspect_ = stream.sample_aspect_ratio;
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[video], nullptr);
+    const PictureSize shown =
+        display_size(video_codec_->width, video_codec_->height, {aspect.num, aspect.den}, rotation_);
+    display_width_ = shown.width;
+    display_height_ = shown.height;
     if (format->start_time != AV_NOPTS_VALUE) start_time_ = static_cast<double>(format->start_time) / AV_TIME_BASE;
     const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
     if (rate.num > 0 && rate.den > 0) frame_duration_ = av_q2d(av_inv_q(rate));
@@ -298,6 +304,10 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
                              kVideoFrameQueueWhenBehind);
     }
     if (due.newest) {
+        if (due.newest->display_width > 0 && due.newest->display_height > 0) {
+            display_width_ = due.newest->display_width;  // a picture may change its pixel shape
+            display_height_ = due.newest->display_height;
+        }
         ++frames_shown_;
         shown_this_generation_ = true;
         last_shown_end_ = due.newest->pts + due.newest->duration;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/logging.h"
+#include "player/display_size.h"
 #include "player/player_view_impl.h"
 
 namespace tessivo {
@@ -207,15 +208,26 @@ bool PlayerViewImpl::show_first_picture(const AVPacket* packet, uint64_t generat
     return decode_packet(*decoder, packet, frame, emit) && decode_packet(*decoder, nullptr, frame, emit);
 }
 
-PictureSize PlayerViewImpl::converted_size(int width, int height) const {
-    if (!options_.shown_size) return {width, height};
+PictureSize PlayerViewImpl::display_size_of(const AVFrame& frame) const {
+    const AVRational aspect =
+        stream_aspect_.num > 0 && stream_aspect_.den > 0 ? stream_aspect_ : frame.sample_aspect_ratio;
+    return display_size(frame.width, frame.height, {aspect.num, aspect.den}, rotation_);
+}
+
+PictureSize PlayerViewImpl::converted_size(int width, int height, PictureSize display) const {
     const bool sideways = rotation_ == 90 || rotation_ == 270;
-    const int shown_width = sideways ? height : width;
-    const int shown_height = sideways ? width : height;
-    const PictureSize shown = options_.shown_size(shown_width, shown_height);
-    const int w = std::clamp(shown.width, 1, shown_width);
-    const int h = std::clamp(shown.height, 1, shown_height);
-    return sideways ? PictureSize{h, w} : PictureSize{w, h};
+    // Never larger than the shape shown; a shape beyond the picture limits
+    // (a wide pixel on a large picture) is left to the screen to stretch.
+    PictureSize bound = display;
+    if (!check_picture_size(display.width, display.height)) {
+        bound = sideways ? PictureSize{height, width} : PictureSize{width, height};
+    }
+    PictureSize shown = bound;
+    if (options_.shown_size) {
+        const PictureSize wanted = options_.shown_size(display.width, display.height);
+        shown = {std::clamp(wanted.width, 1, bound.width), std::clamp(wanted.height, 1, bound.height)};
+    }
+    return sideways ? PictureSize{shown.height, shown.width} : shown;
 }
 
 bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
@@ -233,11 +245,14 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     // decoded one held here keeps the decoder's buffer: take one only when
     // the queue can take it.
     if (!frames_.wait_for_room()) return false;
-    const PictureSize size = converted_size(frame.width, frame.height);
+    const PictureSize display = display_size_of(frame);
+    const PictureSize size = converted_size(frame.width, frame.height, display);
     auto out = options_.pictures == PictureKind::Yuv ? converter_.to_yuv(frame, size.width, size.height, rotation_)
                                                      : converter_.to_bgra(frame, size.width, size.height, rotation_);
     if (!out) return true;  // a picture format we cannot convert: skip the frame
 
+    out->display_width = display.width;
+    out->display_height = display.height;
     out->pts = pts;
     out->duration = duration;
     out->generation = generation;

@@ -35,8 +35,8 @@ struct PlayerOptions {
     double stall_timeout_seconds = 5.0;  // no packet, frame or sound for this long: ended
     float volume = 0.5f;
     bool looping = true;
-    // The size in pixels a picture of the given display size (rotation
-    // applied) takes on screen; empty: its own size. Pictures are converted
+    // The size in pixels a picture of the given display size (its pixel
+    // shape corrected, rotation applied) takes on screen; empty: that size. Pictures are converted
     // to it, but never larger than their own size on either side: a 4K video
     // shown on a full-HD screen then costs a quarter of the memory and upload.
     std::function<PictureSize(int width, int height)> shown_size;
@@ -65,7 +65,9 @@ public:
     // Queries: they change nothing.
     virtual ViewState state() const = 0;
     virtual FirstPicture first_picture() const = 0;
-    // Display size in pixels, rotation applied.
+    // Display size in pixels: the stored size corrected by the pixels'
+    // shape (the stream's, else the picture's), rotation applied. Follows the
+    // pictures taken.
     virtual float width() const = 0;
     virtual float height() const = 0;
     // When the shell should run its next frame: the next picture's time, now

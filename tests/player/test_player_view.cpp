@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MediaCase{"vp9_opus.webm", 320, 240, true}, MediaCase{"h264.mkv", 320, 240, true},
                       MediaCase{"mpeg4_mp3.avi", 320, 240, true}, MediaCase{"silent.mp4", 320, 240, false},
                       MediaCase{"odd_322x242.mp4", 322, 242, false}, MediaCase{"wide_21x9.mp4", 420, 180, false},
-                      MediaCase{"portrait.mp4", 180, 320, false}),
+                      MediaCase{"portrait.mp4", 180, 320, false},
+                      // Shown and converted at the shape their pixels give: 160x128 stored.
+                      MediaCase{"sar_64_45.mp4", 228, 128, false},
+                      MediaCase{"aspect_in_container.mkv", 228, 128, false},
+                      MediaCase{"sar_8_9_turned.mp4", 144, 160, false}),
     [](const ::testing::TestParamInfo<MediaCase>& param) {
         std::string name = param.param.file;
         for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
