@@ -59,6 +59,7 @@ public:
     float height() const { return static_cast<float>(display_height_); }
     std::optional<Instant> next_frame_due(Instant now) const;
     std::string subtitle_text(Instant now) const;
+    std::vector<std::shared_ptr<const SubtitleImage>> subtitle_images(Instant now) const;
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
     bool take_end();
     uint64_t frames_dropped() const { return frames_dropped_; }
@@ -121,6 +122,9 @@ private:
     double frame_duration_ = 1.0 / 25.0;
     int rotation_ = 0;
     AVRational stream_aspect_{0, 1};  // the container's pixel shape; 0:1 when it gives none
+    bool bitmap_subtitles_ = false;   // the subtitle track is pictures, not text
+    int stored_width_ = 0;            // of the pictures as decoded, for subtitles drawn on them
+    int stored_height_ = 0;
     AudioSink* sink_ = nullptr;
     int out_rate_ = 44100;
     int out_channels_ = 2;

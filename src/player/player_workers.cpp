@@ -1,10 +1,12 @@
 // The view's worker threads (demux, video decoder, audio decoder) and the
 // audio device callback.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/logging.h"
 #include "player/display_size.h"
@@ -39,6 +41,32 @@ bool decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame
         }
         if (sent != AVERROR(EAGAIN)) return true;  // else the output is drained now: send again
     }
+}
+
+// A bitmap rectangle's palette indices as RGBA; none for a rectangle that
+// is not a usable bitmap. Palettes hold 32-bit ARGB words in native order.
+std::optional<SubtitleBitmap> subtitle_bitmap(const AVSubtitleRect& rect) {
+    if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1] ||
+        rect.nb_colors <= 0 || rect.nb_colors > 256 || rect.linesize[0] < rect.w ||
+        !check_picture_size(rect.w, rect.h)) {
+        return std::nullopt;
+    }
+    SubtitleBitmap bitmap{rect.x, rect.y, rect.w, rect.h, {}};
+    std::array<uint32_t, 256> palette{};
+    std::memcpy(palette.data(), rect.data[1], static_cast<std::size_t>(rect.nb_colors) * sizeof(uint32_t));
+    bitmap.rgba.resize(static_cast<std::size_t>(rect.w) * static_cast<std::size_t>(rect.h) * 4);
+    uint8_t* out = bitmap.rgba.data();
+    for (int y = 0; y < rect.h; ++y) {
+        const uint8_t* indices = rect.data[0] + static_cast<std::ptrdiff_t>(y) * rect.linesize[0];
+        for (int x = 0; x < rect.w; ++x, out += 4) {
+            const uint32_t argb = palette[indices[x]];  // indices past nb_colors read as transparent
+            out[0] = static_cast<uint8_t>(argb >> 16);
+            out[1] = static_cast<uint8_t>(argb >> 8);
+            out[2] = static_cast<uint8_t>(argb);
+            out[3] = static_cast<uint8_t>(argb >> 24);
+        }
+    }
+    return bitmap;
 }
 
 }  // namespace
@@ -149,6 +177,23 @@ void PlayerViewImpl::decode_subtitle(AVPacket& packet, uint64_t generation) {
         cue.end = base + seconds(packet.duration, time_base);
     } else {
         cue.end = std::numeric_limits<double>::infinity();
+    }
+    if (bitmap_subtitles_) {
+        cue.replaces = true;
+        auto image = std::make_shared<SubtitleImage>();
+        image->canvas_width = subtitle_codec_->width;
+        image->canvas_height = subtitle_codec_->height;
+        if (image->canvas_width <= 0 || image->canvas_height <= 0) {
+            // DVB's screen without a display definition is a standard-definition one;
+            // the others are drawn on the video's own picture.
+            const bool dvb = subtitle_codec_->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+            image->canvas_width = dvb ? 720 : stored_width_;
+            image->canvas_height = dvb ? 576 : stored_height_;
+        }
+        for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+            if (auto bitmap = subtitle_bitmap(*subtitle.rects[i])) image->bitmaps.push_back(std::move(*bitmap));
+        }
+        if (!image->bitmaps.empty()) cue.image = std::move(image);
     }
     for (unsigned i = 0; i < subtitle.num_rects; ++i) {
         const AVSubtitleRect& rect = *subtitle.rects[i];

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "player/audio_sink.h"
+#include "player/subtitle_image.h"
 #include "player/video_frame.h"
 
 namespace tessivo {
@@ -75,6 +76,8 @@ public:
     virtual std::optional<Instant> next_frame_due(Instant now) const = 0;
     // Subtitle text to show at the playback position (empty: none).
     virtual std::string subtitle_text(Instant now) const = 0;
+    // Bitmap subtitle pictures to show at the playback position.
+    virtual std::vector<std::shared_ptr<const SubtitleImage>> subtitle_images(Instant /*now*/) const { return {}; }
     // Due pictures skipped as late so far.
     virtual uint64_t frames_dropped() const = 0;
 

@@ -350,6 +350,47 @@ TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
     }
 }
 
+// Blu-ray, DVD and DVB subtitle tracks: the white block on the picture's
+// canvas from 0.5 to 1.5 s, nothing before or after (each track ends its
+// screens its own way: the next screen, a stop time, an empty page).
+TEST(PlayerView, BitmapSubtitlesShowAtTheirTimesOnThePicture) {
+    for (const char* file : {"subtitles_pgs.mkv", "subtitles_dvdsub.mkv", "subtitles_dvbsub.mkv"}) {
+        SCOPED_TRACE(file);
+        auto view = open_player_view(media(file));
+        ASSERT_TRUE(view.ok());
+        PlayerView& v = **view;
+        v.start();
+        std::vector<std::pair<double, std::vector<std::shared_ptr<const SubtitleImage>>>> shown;
+        auto seen = drive(v, [&](const test::Playback& p, ViewState s) {
+            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_images(SteadyClock::now()));
+            return p.ends_seen == 1 || s == ViewState::Stopped;
+        });
+        ASSERT_FALSE(seen.timed_out);
+        bool saw_block = false;
+        for (const auto& [pts, images] : shown) {
+            if (pts < 0.4 || pts > 1.6) { EXPECT_TRUE(images.empty()) << pts; }
+            if (pts < 0.6 || pts > 1.4) continue;
+            ASSERT_EQ(images.size(), 1u) << pts;
+            const SubtitleImage& image = *images[0];
+            EXPECT_EQ(image.canvas_width, 320);
+            EXPECT_EQ(image.canvas_height, 240);
+            ASSERT_EQ(image.bitmaps.size(), 1u);
+            const SubtitleBitmap& block = image.bitmaps[0];
+            // Encoders may crop or pad a transparent border: the white block is where it was put.
+            const int cx = 80 + 80 - block.x, cy = 168 + 12 - block.y;  // its centre, in the bitmap
+            ASSERT_TRUE(cx > 0 && cx < block.width && cy > 0 && cy < block.height)
+                << block.x << "," << block.y << " " << block.width << "x" << block.height;
+            const uint8_t* centre = &block.rgba[(static_cast<std::size_t>(cy) * block.width + cx) * 4];
+            EXPECT_GT(centre[0], 200);
+            EXPECT_GT(centre[1], 200);
+            EXPECT_GT(centre[2], 200);
+            EXPECT_GT(centre[3], 200);
+            saw_block = true;
+        }
+        EXPECT_TRUE(saw_block);
+    }
+}
+
 TEST(PlayerView, RefusesWhatIsNotAVideo) {
     for (const char* file : {"not_a_video.mp4", "audio_only.mp4", "no_such_file.mp4"}) {
         SCOPED_TRACE(file);
