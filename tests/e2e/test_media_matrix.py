@@ -121,10 +121,10 @@ class MediaMatrix(KioskTestCase):
             return img[int(y + py * h), int(x + px * w)]
 
         def ref_at(px, py):
-            return ref[int(py * ref.shape[0]), int(px * ref.shape[1])]
+            return ref[int(py * ref.shape[0]), int(px * ref.shape[1])].astype(int)
 
         def shown(img):
-            pixels = np.asarray(img)
+            pixels = np.asarray(img).astype(int)
             if r["colour"] and not close(screen_at(pixels, 0.5, 0.5), ref_at(0.5, 0.5), 40):
                 return False
             if not r["colour"] and pixels[int(y + h / 2), int(x + w / 2)].max() < 40:
@@ -147,7 +147,7 @@ class MediaMatrix(KioskTestCase):
                         f"picture at {box} on screen, its shape gives {tuple(round(v) for v in want)}")
         if r["colour"]:
             for px, py in points:
-                got, expected = screen_at(pixels, px, py), ref_at(px, py).astype(int)
+                got, expected = screen_at(pixels, px, py), ref_at(px, py)
                 self.assertTrue(close(got, expected, COLOUR_TOLERANCE),
                                 f"at ({px}, {py}) of the picture: {tuple(got)} on screen, ffmpeg gives {tuple(expected)}")
 
