@@ -3,6 +3,7 @@
 
 #include "common/logging.h"
 #include "common/memory_tuning.h"
+#include "player/display_size.h"
 #include "player/frame_rotation.h"
 #include "player/player_view_ffmpeg.h"
 #include "player/player_view_impl.h"
@@ -39,9 +40,10 @@ Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* code
     return context;
 }
 
-bool is_text_subtitle(AVCodecID id) {
+// Text the panel writes, or pictures it lays over the video.
+bool is_shown_subtitle(AVCodecID id) {
     const auto* descriptor = avcodec_descriptor_get(id);
-    return descriptor && (descriptor->props & AV_CODEC_PROP_TEXT_SUB);
+    return descriptor && (descriptor->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB));
 }
 
 }  // namespace
@@ -85,21 +87,30 @@ Status PlayerViewImpl::open() {
     if (video_codec_->width <= 0 || video_codec_->height <= 0) return Error::make("Video has no picture size");
 
     rotation_ = upright_rotation(stream);
-    const bool sideways = rotation_ == 90 || rotation_ == 270;
-    display_width_ = sideways ? video_codec_->height : video_codec_->width;
-    display_height_ = sideways ? video_codec_->width : video_codec_->height;
+    // The container's pixel shape holds over the pictures' own (as in other
+    // players); until the first picture comes, the codec's header gives theirs.
+    stream_aspect_ = stream.sample_aspect_ratio;
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[video], nullptr);
+    const PictureSize shown =
+        display_size(video_codec_->width, video_codec_->height, {aspect.num, aspect.den}, rotation_);
+    display_width_ = shown.width;
+    display_height_ = shown.height;
     if (format->start_time != AV_NOPTS_VALUE) start_time_ = static_cast<double>(format->start_time) / AV_TIME_BASE;
     const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
     if (rate.num > 0 && rate.den > 0) frame_duration_ = av_q2d(av_inv_q(rate));
 
     const int subtitle = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, video, nullptr, 0);
-    if (subtitle >= 0 && is_text_subtitle(format->streams[subtitle]->codecpar->codec_id)) {
-        auto text_decoder = open_decoder(*format->streams[subtitle], nullptr, false);
-        if (text_decoder) {  // subtitles are a nicety: a video plays without them
-            subtitle_codec_ = std::move(text_decoder.value());
+    if (subtitle >= 0 && is_shown_subtitle(format->streams[subtitle]->codecpar->codec_id)) {
+        auto subtitle_decoder = open_decoder(*format->streams[subtitle], nullptr, false);
+        if (subtitle_decoder) {  // subtitles are a nicety: a video plays without them
+            subtitle_codec_ = std::move(subtitle_decoder.value());
             subtitle_stream_ = subtitle;
+            const auto* descriptor = avcodec_descriptor_get(subtitle_codec_->codec_id);
+            bitmap_subtitles_ = descriptor && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB);
         }
     }
+    stored_width_ = video_codec_->width;
+    stored_height_ = video_codec_->height;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const int index = static_cast<int>(i);
         if (index != video_stream_ && index != subtitle_stream_) format->streams[i]->discard = AVDISCARD_ALL;
@@ -298,6 +309,10 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
                              kVideoFrameQueueWhenBehind);
     }
     if (due.newest) {
+        if (due.newest->display_width > 0 && due.newest->display_height > 0) {
+            display_width_ = due.newest->display_width;  // a picture may change its pixel shape
+            display_height_ = due.newest->display_height;
+        }
         ++frames_shown_;
         shown_this_generation_ = true;
         last_shown_end_ = due.newest->pts + due.newest->duration;
@@ -329,6 +344,13 @@ std::string PlayerViewImpl::subtitle_text(Instant now) const {
     const auto at = position(now);
     if (!at) return {};
     return subtitles_.text_at(*at, generation_.load());
+}
+
+std::vector<std::shared_ptr<const SubtitleImage>> PlayerViewImpl::subtitle_images(Instant now) const {
+    if (!subtitle_codec_ || state_ == ViewState::Stopped) return {};
+    const auto at = position(now);
+    if (!at) return {};
+    return subtitles_.images_at(*at, generation_.load());
 }
 
 bool PlayerViewImpl::take_end() {
@@ -385,6 +407,9 @@ public:
     float height() const override { return impl_->height(); }
     std::optional<Instant> next_frame_due(Instant now) const override { return impl_->next_frame_due(now); }
     std::string subtitle_text(Instant now) const override { return impl_->subtitle_text(now); }
+    std::vector<std::shared_ptr<const SubtitleImage>> subtitle_images(Instant now) const override {
+        return impl_->subtitle_images(now);
+    }
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now) override { return impl_->take_due_frame(now); }
     bool take_end() override { return impl_->take_end(); }
     uint64_t frames_dropped() const override { return impl_->frames_dropped(); }

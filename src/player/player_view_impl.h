@@ -59,6 +59,7 @@ public:
     float height() const { return static_cast<float>(display_height_); }
     std::optional<Instant> next_frame_due(Instant now) const;
     std::string subtitle_text(Instant now) const;
+    std::vector<std::shared_ptr<const SubtitleImage>> subtitle_images(Instant now) const;
     std::shared_ptr<const VideoFrame> take_due_frame(Instant now);
     bool take_end();
     uint64_t frames_dropped() const { return frames_dropped_; }
@@ -87,8 +88,11 @@ private:
     void announce_first_picture();
     // Decodes the first packet alone; false when the view is going.
     bool show_first_picture(const AVPacket* packet, uint64_t generation, AVFrame& frame);
-    // The size a decoded picture of this size (as stored, before rotation) is converted to.
-    PictureSize converted_size(int width, int height) const;
+    // The shape `frame` is shown at: its pixel shape corrected, rotation applied.
+    PictureSize display_size_of(const AVFrame& frame) const;
+    // The size a decoded picture of this size (as stored, before rotation)
+    // shown at `display` is converted to.
+    PictureSize converted_size(int width, int height, PictureSize display) const;
     void audio_loop();
     bool emit_audio_frame(AVFrame& frame, uint64_t generation);
     bool write_audio(const float* samples, int frames, double pts, uint64_t generation);
@@ -117,8 +121,10 @@ private:
     double start_time_ = 0.0;  // seconds; subtracted so that pts start near 0
     double frame_duration_ = 1.0 / 25.0;
     int rotation_ = 0;
-    int display_width_ = 0;
-    int display_height_ = 0;
+    AVRational stream_aspect_{0, 1};  // the container's pixel shape; 0:1 when it gives none
+    bool bitmap_subtitles_ = false;   // the subtitle track is pictures, not text
+    int stored_width_ = 0;            // of the pictures as decoded, for subtitles drawn on them
+    int stored_height_ = 0;
     AudioSink* sink_ = nullptr;
     int out_rate_ = 44100;
     int out_channels_ = 2;
@@ -169,6 +175,8 @@ private:
     Instant first_shown_at_{};
     uint64_t frames_shown_ = 0;    // for the statistics logged when the view goes
     uint64_t frames_dropped_ = 0;  // due frames skipped as late in favour of a newer one
+    int display_width_ = 0;        // of the picture shown last (before it, from the stream's header)
+    int display_height_ = 0;
 
     // --- Threads last: they start after, and are joined before, everything above. ---
     std::thread demux_thread_;

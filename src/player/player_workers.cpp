@@ -1,12 +1,15 @@
 // The view's worker threads (demux, video decoder, audio decoder) and the
 // audio device callback.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/logging.h"
+#include "player/display_size.h"
 #include "player/player_view_impl.h"
 
 namespace tessivo {
@@ -38,6 +41,32 @@ bool decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame
         }
         if (sent != AVERROR(EAGAIN)) return true;  // else the output is drained now: send again
     }
+}
+
+// A bitmap rectangle's palette indices as RGBA; none for a rectangle that
+// is not a usable bitmap. Palettes hold 32-bit ARGB words in native order.
+std::optional<SubtitleBitmap> subtitle_bitmap(const AVSubtitleRect& rect) {
+    if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1] ||
+        rect.nb_colors <= 0 || rect.nb_colors > 256 || rect.linesize[0] < rect.w ||
+        !check_picture_size(rect.w, rect.h)) {
+        return std::nullopt;
+    }
+    SubtitleBitmap bitmap{rect.x, rect.y, rect.w, rect.h, {}};
+    std::array<uint32_t, 256> palette{};
+    std::memcpy(palette.data(), rect.data[1], static_cast<std::size_t>(rect.nb_colors) * sizeof(uint32_t));
+    bitmap.rgba.resize(static_cast<std::size_t>(rect.w) * static_cast<std::size_t>(rect.h) * 4);
+    uint8_t* out = bitmap.rgba.data();
+    for (int y = 0; y < rect.h; ++y) {
+        const uint8_t* indices = rect.data[0] + static_cast<std::ptrdiff_t>(y) * rect.linesize[0];
+        for (int x = 0; x < rect.w; ++x, out += 4) {
+            const uint32_t argb = palette[indices[x]];  // indices past nb_colors read as transparent
+            out[0] = static_cast<uint8_t>(argb >> 16);
+            out[1] = static_cast<uint8_t>(argb >> 8);
+            out[2] = static_cast<uint8_t>(argb);
+            out[3] = static_cast<uint8_t>(argb >> 24);
+        }
+    }
+    return bitmap;
 }
 
 }  // namespace
@@ -149,6 +178,23 @@ void PlayerViewImpl::decode_subtitle(AVPacket& packet, uint64_t generation) {
     } else {
         cue.end = std::numeric_limits<double>::infinity();
     }
+    if (bitmap_subtitles_) {
+        cue.replaces = true;
+        auto image = std::make_shared<SubtitleImage>();
+        image->canvas_width = subtitle_codec_->width;
+        image->canvas_height = subtitle_codec_->height;
+        if (image->canvas_width <= 0 || image->canvas_height <= 0) {
+            // DVB's screen without a display definition is a standard-definition one;
+            // the others are drawn on the video's own picture.
+            const bool dvb = subtitle_codec_->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+            image->canvas_width = dvb ? 720 : stored_width_;
+            image->canvas_height = dvb ? 576 : stored_height_;
+        }
+        for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+            if (auto bitmap = subtitle_bitmap(*subtitle.rects[i])) image->bitmaps.push_back(std::move(*bitmap));
+        }
+        if (!image->bitmaps.empty()) cue.image = std::move(image);
+    }
     for (unsigned i = 0; i < subtitle.num_rects; ++i) {
         const AVSubtitleRect& rect = *subtitle.rects[i];
         std::string text;
@@ -207,15 +253,26 @@ bool PlayerViewImpl::show_first_picture(const AVPacket* packet, uint64_t generat
     return decode_packet(*decoder, packet, frame, emit) && decode_packet(*decoder, nullptr, frame, emit);
 }
 
-PictureSize PlayerViewImpl::converted_size(int width, int height) const {
-    if (!options_.shown_size) return {width, height};
+PictureSize PlayerViewImpl::display_size_of(const AVFrame& frame) const {
+    const AVRational aspect =
+        stream_aspect_.num > 0 && stream_aspect_.den > 0 ? stream_aspect_ : frame.sample_aspect_ratio;
+    return display_size(frame.width, frame.height, {aspect.num, aspect.den}, rotation_);
+}
+
+PictureSize PlayerViewImpl::converted_size(int width, int height, PictureSize display) const {
     const bool sideways = rotation_ == 90 || rotation_ == 270;
-    const int shown_width = sideways ? height : width;
-    const int shown_height = sideways ? width : height;
-    const PictureSize shown = options_.shown_size(shown_width, shown_height);
-    const int w = std::clamp(shown.width, 1, shown_width);
-    const int h = std::clamp(shown.height, 1, shown_height);
-    return sideways ? PictureSize{h, w} : PictureSize{w, h};
+    // Never larger than the shape shown; a shape beyond the picture limits
+    // (a wide pixel on a large picture) is left to the screen to stretch.
+    PictureSize bound = display;
+    if (!check_picture_size(display.width, display.height)) {
+        bound = sideways ? PictureSize{height, width} : PictureSize{width, height};
+    }
+    PictureSize shown = bound;
+    if (options_.shown_size) {
+        const PictureSize wanted = options_.shown_size(display.width, display.height);
+        shown = {std::clamp(wanted.width, 1, bound.width), std::clamp(wanted.height, 1, bound.height)};
+    }
+    return sideways ? PictureSize{shown.height, shown.width} : shown;
 }
 
 bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
@@ -233,11 +290,14 @@ bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
     // decoded one held here keeps the decoder's buffer: take one only when
     // the queue can take it.
     if (!frames_.wait_for_room()) return false;
-    const PictureSize size = converted_size(frame.width, frame.height);
+    const PictureSize display = display_size_of(frame);
+    const PictureSize size = converted_size(frame.width, frame.height, display);
     auto out = options_.pictures == PictureKind::Yuv ? converter_.to_yuv(frame, size.width, size.height, rotation_)
                                                      : converter_.to_bgra(frame, size.width, size.height, rotation_);
     if (!out) return true;  // a picture format we cannot convert: skip the frame
 
+    out->display_width = display.width;
+    out->display_height = display.height;
     out->pts = pts;
     out->duration = duration;
     out->generation = generation;

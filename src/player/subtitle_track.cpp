@@ -4,6 +4,11 @@
 #include <cmath>
 
 namespace tessivo {
+namespace {
+
+constexpr double kKeptAfterEnd = 10.0;  // seconds
+
+}  // namespace
 
 std::string strip_ass_tags(std::string_view text) {
     std::string out;
@@ -50,10 +55,16 @@ std::string ass_event_text(std::string_view event) {
 void SubtitleTrack::add(SubtitleCue cue, uint64_t generation) {
     std::lock_guard lock(mutex_);
     if (generation != generation_) return;
-    // A cue without an end lasts until the next one begins.
+    // A cue without an end lasts until the next one begins; a screen ends
+    // every one before it.
     for (auto& earlier : cues_) {
-        if (std::isinf(earlier.end) && earlier.start < cue.start) earlier.end = cue.start;
+        if ((std::isinf(earlier.end) && earlier.start < cue.start) || (cue.replaces && earlier.start <= cue.start)) {
+            earlier.end = std::min(earlier.end, cue.start);
+        }
     }
+    // The demuxer reads a second or so ahead of the screen: cues long over are
+    // never shown again in this pass (a film's bitmaps would pile up).
+    std::erase_if(cues_, [&](const SubtitleCue& earlier) { return earlier.end < cue.start - kKeptAfterEnd; });
     cues_.push_back(std::move(cue));
 }
 
@@ -68,6 +79,16 @@ std::string SubtitleTrack::text_at(double position, uint64_t generation) const {
         }
     }
     return text;
+}
+
+std::vector<std::shared_ptr<const SubtitleImage>> SubtitleTrack::images_at(double position, uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<const SubtitleImage>> images;
+    if (generation != generation_) return images;
+    for (const auto& cue : cues_) {
+        if (cue.start <= position && position < cue.end && cue.image) images.push_back(cue.image);
+    }
+    return images;
 }
 
 void SubtitleTrack::clear(uint64_t generation) {

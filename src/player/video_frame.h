@@ -35,6 +35,9 @@ struct VideoFrame {
     PixelLayout layout = PixelLayout::Bgra;
     YuvFormat yuv;     // YUV layouts only
     int rotation = 0;  // YUV layouts: clockwise turn (0, 90, 180, 270) the screen applies
+    // The shape it is shown at, rotation applied: its pixels may not be square.
+    int display_width = 0;
+    int display_height = 0;
     // Rows top to bottom; planes[0] only for BGRA.
     std::array<const uint8_t*, 3> planes{};
     std::array<int, 3> strides{};  // bytes from one row to the next

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "player/audio_sink.h"
+#include "player/subtitle_image.h"
 #include "player/video_frame.h"
 
 namespace tessivo {
@@ -35,8 +36,8 @@ struct PlayerOptions {
     double stall_timeout_seconds = 5.0;  // no packet, frame or sound for this long: ended
     float volume = 0.5f;
     bool looping = true;
-    // The size in pixels a picture of the given display size (rotation
-    // applied) takes on screen; empty: its own size. Pictures are converted
+    // The size in pixels a picture of the given display size (its pixel
+    // shape corrected, rotation applied) takes on screen; empty: that size. Pictures are converted
     // to it, but never larger than their own size on either side: a 4K video
     // shown on a full-HD screen then costs a quarter of the memory and upload.
     std::function<PictureSize(int width, int height)> shown_size;
@@ -65,7 +66,9 @@ public:
     // Queries: they change nothing.
     virtual ViewState state() const = 0;
     virtual FirstPicture first_picture() const = 0;
-    // Display size in pixels, rotation applied.
+    // Display size in pixels: the stored size corrected by the pixels'
+    // shape (the stream's, else the picture's), rotation applied. Follows the
+    // pictures taken.
     virtual float width() const = 0;
     virtual float height() const = 0;
     // When the shell should run its next frame: the next picture's time, now
@@ -73,6 +76,8 @@ public:
     virtual std::optional<Instant> next_frame_due(Instant now) const = 0;
     // Subtitle text to show at the playback position (empty: none).
     virtual std::string subtitle_text(Instant now) const = 0;
+    // Bitmap subtitle pictures to show at the playback position.
+    virtual std::vector<std::shared_ptr<const SubtitleImage>> subtitle_images(Instant /*now*/) const { return {}; }
     // Due pictures skipped as late so far.
     virtual uint64_t frames_dropped() const = 0;
 

@@ -54,7 +54,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
-        outcome.picture_changed = drawn.uploaded;
+        outcome.picture_changed = drawn.uploaded || drawn.subtitles_changed;
         outcome.covers_window = drawn.covers_window;
         outcome.wake_at = drawn.next_due;
     } else if (opening && opening->tag.empty()) {

@@ -31,6 +31,7 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
     if (!view) return outcome;
     if (view != shown_view_ || started != shown_started_) {
         texture_.forget_picture();  // a new video never shows an old picture
+        subtitles_.release();
         shown_view_ = view;
         shown_started_ = started;
     }
@@ -51,6 +52,7 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
         } else {
             yuv_draw_.add(dl, texture_, r);
         }
+        outcome.subtitles_changed = subtitles_.add(dl, r, view->subtitle_images(on_screen));
         draw_subtitle(dl, area, view->subtitle_text(on_screen));
     }
     return outcome;
@@ -83,6 +85,7 @@ void VideoPanel::warm_up() {
 
 void VideoPanel::release() {
     texture_.release();
+    subtitles_.release();
     shown_view_ = nullptr;
 }
 

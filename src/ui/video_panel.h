@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "config/config.h"
 #include "player/video_player.h"
+#include "ui/subtitle_overlay.h"
 #include "ui/texture_blit.h"
 #include "ui/video_texture.h"
 #include "ui/yuv_picture_draw.h"
@@ -12,12 +13,13 @@ namespace tessivo {
 
 struct VideoPanelOutcome {
     bool uploaded = false;            // a new frame reached the texture
+    bool subtitles_changed = false;   // bitmap subtitles came or went
     bool covers_window = false;       // the picture drawn fills the whole panel
     std::optional<Instant> next_due;  // when the next frame should be shown
 };
 
 // The Playing screen: black, the newest due frame placed by the scale mode,
-// the subtitle line at the bottom centre.
+// bitmap subtitles laid over it, the subtitle line at the bottom centre.
 class VideoPanel {
 public:
     // The pictures the views should hand this panel: BGRA it copies, or YUV
@@ -47,6 +49,7 @@ private:
     VideoTexture texture_;
     TextureBlit blit_;
     YuvPictureDraw yuv_draw_;
+    SubtitleOverlay subtitles_;
 };
 
 }  // namespace tessivo

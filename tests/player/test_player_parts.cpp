@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "player/audio_ring.h"
@@ -212,19 +213,57 @@ TEST(Subtitles, AssMarkupIsRemoved) {
     for (const auto& [event, text] : cases) EXPECT_EQ(ass_event_text(event), text) << event;
 }
 
+SubtitleCue cue(double start, double end, std::string text = {}, std::shared_ptr<const SubtitleImage> image = {}) {
+    SubtitleCue c;
+    c.start = start;
+    c.end = end;
+    c.replaces = text.empty();  // a bitmap screen, or the empty one that clears it
+    c.text = std::move(text);
+    c.image = std::move(image);
+    return c;
+}
+
 TEST(Subtitles, CuesShowInTheirIntervalAndOpenEndedOnesUntilTheNext) {
     SubtitleTrack track;
     track.clear(3);
-    track.add({1.0, 2.0, "one"}, 3);
-    track.add({1.5, std::numeric_limits<double>::infinity(), "two"}, 3);
-    track.add({4.0, 5.0, "three"}, 3);
-    track.add({0.0, 9.0, "stale"}, 2);
+    track.add(cue(1.0, 2.0, "one"), 3);
+    track.add(cue(1.5, std::numeric_limits<double>::infinity(), "two"), 3);
+    track.add(cue(4.0, 5.0, "three"), 3);
+    track.add(cue(0.0, 9.0, "stale"), 2);
     EXPECT_EQ(track.text_at(0.5, 3), "");
     EXPECT_EQ(track.text_at(1.2, 3), "one");
     EXPECT_EQ(track.text_at(1.7, 3), "one\ntwo");
     EXPECT_EQ(track.text_at(3.9, 3), "two");
     EXPECT_EQ(track.text_at(4.5, 3), "three");
     EXPECT_EQ(track.text_at(4.5, 2), "");
+}
+
+// Bitmap subtitles are screens: DVB pages carry a long time-out and end with
+// an empty page, Blu-ray ones have no end but the next screen; each screen
+// replaces the one before. Screens long over are let go.
+TEST(Subtitles, EachBitmapScreenReplacesTheOneBeforeAndAnEmptyOneClearsIt) {
+    const double forever = std::numeric_limits<double>::infinity();
+    auto a = std::make_shared<const SubtitleImage>();
+    const auto b = std::make_shared<const SubtitleImage>(), c = std::make_shared<const SubtitleImage>();
+    const std::weak_ptr<const SubtitleImage> a_held = a;
+    SubtitleTrack track;
+    track.clear(1);
+    track.add(cue(1.0, 31.0, {}, a), 1);
+    track.add(cue(2.0, forever, {}, b), 1);
+    track.add(cue(3.0, forever), 1);  // cleared
+    track.add(cue(5.0, 6.0, {}, c), 1);
+    using Shown = std::vector<std::shared_ptr<const SubtitleImage>>;
+    EXPECT_EQ(track.images_at(1.5, 1), Shown{a});
+    EXPECT_EQ(track.images_at(2.5, 1), Shown{b});
+    EXPECT_EQ(track.images_at(3.5, 1), Shown{});
+    EXPECT_EQ(track.images_at(5.5, 1), Shown{c});
+    EXPECT_EQ(track.images_at(7.0, 1), Shown{});
+    EXPECT_EQ(track.text_at(1.5, 1), "");
+
+    a.reset();  // only the track holds it now
+    EXPECT_FALSE(a_held.expired());
+    track.add(cue(60.0, 61.0, {}, std::make_shared<SubtitleImage>()), 1);
+    EXPECT_TRUE(a_held.expired()) << "a screen over for minutes is still held";
 }
 
 TEST(Rotation, TurnsPicturesClockwise) {

@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MediaCase{"vp9_opus.webm", 320, 240, true}, MediaCase{"h264.mkv", 320, 240, true},
                       MediaCase{"mpeg4_mp3.avi", 320, 240, true}, MediaCase{"silent.mp4", 320, 240, false},
                       MediaCase{"odd_322x242.mp4", 322, 242, false}, MediaCase{"wide_21x9.mp4", 420, 180, false},
-                      MediaCase{"portrait.mp4", 180, 320, false}),
+                      MediaCase{"portrait.mp4", 180, 320, false},
+                      // Shown and converted at the shape their pixels give: 160x128 stored.
+                      MediaCase{"sar_64_45.mp4", 228, 128, false},
+                      MediaCase{"aspect_in_container.mkv", 228, 128, false},
+                      MediaCase{"sar_8_9_turned.mp4", 144, 160, false}),
     [](const ::testing::TestParamInfo<MediaCase>& param) {
         std::string name = param.param.file;
         for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -343,6 +347,47 @@ TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
         }
         EXPECT_TRUE(saw_first);
         EXPECT_TRUE(saw_second);
+    }
+}
+
+// Blu-ray, DVD and DVB subtitle tracks: the white block on the picture's
+// canvas from 0.5 to 1.5 s, nothing before or after (each track ends its
+// screens its own way: the next screen, a stop time, an empty page).
+TEST(PlayerView, BitmapSubtitlesShowAtTheirTimesOnThePicture) {
+    for (const char* file : {"subtitles_pgs.mkv", "subtitles_dvdsub.mkv", "subtitles_dvbsub.mkv"}) {
+        SCOPED_TRACE(file);
+        auto view = open_player_view(media(file));
+        ASSERT_TRUE(view.ok());
+        PlayerView& v = **view;
+        v.start();
+        std::vector<std::pair<double, std::vector<std::shared_ptr<const SubtitleImage>>>> shown;
+        auto seen = drive(v, [&](const test::Playback& p, ViewState s) {
+            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_images(SteadyClock::now()));
+            return p.ends_seen == 1 || s == ViewState::Stopped;
+        });
+        ASSERT_FALSE(seen.timed_out);
+        bool saw_block = false;
+        for (const auto& [pts, images] : shown) {
+            if (pts < 0.4 || pts > 1.6) { EXPECT_TRUE(images.empty()) << pts; }
+            if (pts < 0.6 || pts > 1.4) continue;
+            ASSERT_EQ(images.size(), 1u) << pts;
+            const SubtitleImage& image = *images[0];
+            EXPECT_EQ(image.canvas_width, 320);
+            EXPECT_EQ(image.canvas_height, 240);
+            ASSERT_EQ(image.bitmaps.size(), 1u);
+            const SubtitleBitmap& block = image.bitmaps[0];
+            // Encoders may crop or pad a transparent border: the white block is where it was put.
+            const int cx = 80 + 80 - block.x, cy = 168 + 12 - block.y;  // its centre, in the bitmap
+            ASSERT_TRUE(cx > 0 && cx < block.width && cy > 0 && cy < block.height)
+                << block.x << "," << block.y << " " << block.width << "x" << block.height;
+            const uint8_t* centre = &block.rgba[(static_cast<std::size_t>(cy) * block.width + cx) * 4];
+            EXPECT_GT(centre[0], 200);
+            EXPECT_GT(centre[1], 200);
+            EXPECT_GT(centre[2], 200);
+            EXPECT_GT(centre[3], 200);
+            saw_block = true;
+        }
+        EXPECT_TRUE(saw_block);
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "player/display_size.h"
 #include "ui/logo_loader.h"
 #include "ui/placement.h"
 
@@ -85,6 +88,65 @@ TEST(VideoPlacement, ScaleModes) {
         EXPECT_NEAR(r.y, c.expected.y, 0.01);
         EXPECT_NEAR(r.w, c.expected.w, 0.01);
         EXPECT_NEAR(r.h, c.expected.h, 0.01);
+    }
+}
+
+// Pictures whose pixels are not square (DVD and broadcast transfers) take the
+// shape of their display size in every scale mode, turned pictures included.
+TEST(VideoPlacement, PixelShapeCorrectedInEveryScaleMode) {
+    struct Stored {
+        int width, height;
+        SampleAspect aspect;
+        int rotation;
+    };
+    const Rect square_fit{240, 0, 1440, 1080}, square_fill{0, 0, 1920, 1440};
+    const struct {
+        const char* name;
+        Stored stored;
+        int shown_width, shown_height;
+        std::array<Rect, 4> fit_fill_stretch_native;
+    } cases[] = {
+        {"PAL 16:9", {720, 576, {64, 45}, 0}, 1024, 576, {PANEL, PANEL, PANEL, Rect{448, 252, 1024, 576}}},
+        {"PAL 4:3", {720, 576, {16, 15}, 0}, 768, 576, {square_fit, square_fill, PANEL, Rect{576, 252, 768, 576}}},
+        {"NTSC 16:9",
+         {720, 480, {32, 27}, 0},
+         853,
+         480,
+         {Rect{0.375f, 0, 1919.25f, 1080}, Rect{0, 0, 1920, 1080.42f}, PANEL, Rect{533.5f, 300, 853, 480}}},
+        {"NTSC 4:3, narrow pixels",
+         {720, 480, {8, 9}, 0},
+         720,
+         540,
+         {square_fit, square_fill, PANEL, Rect{600, 270, 720, 540}}},
+        {"PAL 16:9 turned",
+         {720, 576, {64, 45}, 90},
+         576,
+         1024,
+         {Rect{656.25f, 0, 607.5f, 1080}, Rect{0, 0, 1920, 3413.33f}, PANEL, Rect{672, 28, 576, 1024}}},
+        {"square", {640, 480, {1, 1}, 0}, 640, 480, {square_fit, square_fill, PANEL, Rect{640, 300, 640, 480}}},
+        {"unknown", {640, 480, {0, 1}, 0}, 640, 480, {square_fit, square_fill, PANEL, Rect{640, 300, 640, 480}}},
+        {"damaged (1000:1)",
+         {640, 480, {1000, 1}, 0},
+         640,
+         480,
+         {square_fit, square_fill, PANEL, Rect{640, 300, 640, 480}}},
+    };
+    const ScaleMode modes[] = {ScaleMode::Fit, ScaleMode::Fill, ScaleMode::Stretch, ScaleMode::Native};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& in = c.stored;
+        const PictureSize shown = display_size(in.width, in.height, in.aspect, in.rotation);
+        EXPECT_EQ(shown.width, c.shown_width);
+        EXPECT_EQ(shown.height, c.shown_height);
+        for (std::size_t m = 0; m < 4; ++m) {
+            const Rect r =
+                video_rect(modes[m], static_cast<float>(shown.width), static_cast<float>(shown.height), PANEL);
+            const Rect& expected = c.fit_fill_stretch_native[m];
+            EXPECT_NEAR(r.x, expected.x, 0.01) << "mode " << m;
+            EXPECT_NEAR(r.y, expected.y, 0.01) << "mode " << m;
+            EXPECT_NEAR(r.w, expected.w, 0.01) << "mode " << m;
+            EXPECT_NEAR(r.h, expected.h, 0.01) << "mode " << m;
+        }
     }
 }
 
