@@ -18,6 +18,7 @@
 #include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
 #include "platform/service_notify.h"
+#include "platform/stop_requests.h"
 #include "platform/system_fonts.h"
 #include "platform/tag_device.h"
 #include "platform/url_opener.h"
@@ -146,9 +147,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     return app;
 }
 
-}  // namespace
-
-Status run_kiosk(const Args& args) {
+Status run_until_quit(const Args& args) {
     // Work that needs no window runs while SDL opens it: the fonts are baked,
     // the logo decoded.
     auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
@@ -200,7 +199,8 @@ Status run_kiosk(const Args& args) {
                     all_keys = &frame_keys;
                 }
                 const Instant began = steady_now();
-                const FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                if (stop_requested()) outcome.quit = true;
                 if (file_watching) file_watching->follow(*app);
                 // Frame logic and layout, not rendering: what a screen's own work costs.
                 const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
@@ -241,6 +241,19 @@ Status run_kiosk(const Args& args) {
             },
     };
     return run_window_shell(window_options(args.windowed), callbacks);
+}
+
+}  // namespace
+
+Status run_kiosk(const Args& args) {
+    // A stop request ends the frame loop as Ctrl+Q does; the next frame sees it.
+    listen_for_stop_requests([] {
+        cancel_native_dialogs();
+        wake_window_shell();
+    });
+    auto ran = run_until_quit(args);
+    stop_finished();  // the last metrics and play log lines are written
+    return ran;
 }
 
 }  // namespace tessivo

@@ -16,6 +16,7 @@
 #include "platform/draw_signature.h"
 #include "platform/font_texture.h"
 #include "platform/sdl_keys.h"
+#include "platform/stop_requests.h"
 #include "platform/thread_cpu_wait.h"
 #include "platform/x11_key_time.h"
 #include "ui/gl_functions.h"
@@ -115,6 +116,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     video.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     options.width, options.height, flags);
     if (!video.window) return sdl_error("Failed to create window");
+    listen_for_window_stop_requests(video.window);
     video.gl = SDL_GL_CreateContext(video.window);
     if (!video.gl) return sdl_error("Failed to create OpenGL context");
     SDL_GL_MakeCurrent(video.window, video.gl);

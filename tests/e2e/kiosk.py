@@ -155,7 +155,7 @@ class Kiosk:
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
-            # SDL turns SIGTERM into a quit event only with its handlers on; ours are off.
+            # The kiosk quits on SIGTERM as on Ctrl+Q.
             self.proc.send_signal(signal.SIGTERM)
             try:
                 self.proc.wait(10)
