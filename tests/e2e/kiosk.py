@@ -60,7 +60,8 @@ def wait_until(predicate, timeout=DEADLINE, interval=0.05, what="condition"):
 class Xvfb:
     """A private X display, one per test class."""
 
-    def __init__(self):
+    def __init__(self, size=(WIDTH, HEIGHT)):
+        self.size = size
         self.display = None
         self.proc = None
 
@@ -69,7 +70,7 @@ class Xvfb:
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
             proc = subprocess.Popen(
-                [*_realtime_prefix(10), "Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                [*_realtime_prefix(10), "Xvfb", f":{n}", "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None,
