@@ -161,6 +161,17 @@ Status run_until_quit(const Args& args) {
     std::unique_ptr<FileWatching> file_watching;
     KeyPresses frame_keys;
     std::unique_ptr<KioskFrame> frame;
+    bool in_frame = false;
+    // Everything a quit writes, once: STOPPING, the playing video's end, the saves.
+    const auto finish = [&] {
+        if (!app) return;
+        if (notifier) notifier->stopping();
+        note_video_end(*app, EndReason::Quit);
+        tag_device.reset();
+        file_watching.reset();
+        frame.reset();
+        app.reset();
+    };
     ShellCallbacks callbacks{
         .font_atlas =
             [&] {
@@ -192,6 +203,11 @@ Status run_until_quit(const Args& args) {
         },
         .frame =
             [&](const KeyPresses& keys, SteadyClock::duration lead) {
+                if (!app) {  // finished at the session's end
+                    FrameOutcome ended;
+                    ended.quit = true;
+                    return ended;
+                }
                 const KeyPresses* all_keys = &keys;
                 if (tag_device) {
                     frame_keys = keys;
@@ -199,7 +215,9 @@ Status run_until_quit(const Args& args) {
                     all_keys = &frame_keys;
                 }
                 const Instant began = steady_now();
+                in_frame = true;
                 FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                in_frame = false;
                 if (stop_requested()) outcome.quit = true;
                 if (file_watching) file_watching->follow(*app);
                 // Frame logic and layout, not rendering: what a screen's own work costs.
@@ -230,16 +248,15 @@ Status run_until_quit(const Args& args) {
                 start_loading_player_module();
             },
         // Textures and the player go while the GL context still exists.
-        .destroy =
-            [&] {
-                if (notifier) notifier->stopping();
-                if (app) note_video_end(*app, EndReason::Quit);
-                tag_device.reset();
-                file_watching.reset();
-                frame.reset();
-                app.reset();
-            },
+        .destroy = [&] { finish(); },
     };
+    // A frame (and a dialog inside it) that the window's messages come into
+    // keeps its kiosk: the quit then waits for the frame loop.
+    finish_at_session_end([&] {
+        if (in_frame) return;
+        finish();
+        background.metrics.reset();  // the last metrics
+    });
     return run_window_shell(window_options(args.windowed), callbacks);
 }
 

@@ -72,12 +72,17 @@ bool fit_window_on_screen_change(SDL_Window* window, const SDL_Event& event) {
     if (x.type != ConfigureNotify) return false;
     const auto x11 = x11_window_of(window);
     if (!x11 || x.xconfigure.window != XDefaultRootWindow(x11->display)) return false;
-    Area now;
-    SDL_GetWindowPosition(window, &now.x, &now.y);
-    SDL_GetWindowSize(window, &now.width, &now.height);
-    const Area screen = monitor_at(x11->display, now.x, now.y, {0, 0, x.xconfigure.width, x.xconfigure.height});
-    // One change comes as several notifications; the window may be right already.
-    if (screen == now) return false;
+    // Where the window was last asked to be: SDL's own idea of its place lags
+    // behind, and one change of the screen comes as several notifications.
+    static std::optional<Area> placed;  // UI thread only
+    if (!placed) {
+        placed.emplace();
+        SDL_GetWindowPosition(window, &placed->x, &placed->y);
+        SDL_GetWindowSize(window, &placed->width, &placed->height);
+    }
+    const Area screen = monitor_at(x11->display, placed->x, placed->y, {0, 0, x.xconfigure.width, x.xconfigure.height});
+    if (screen == *placed) return false;
+    placed = screen;
     logs::ui().info("Screen changed: window placed over {}x{} at ({}, {})", screen.width, screen.height, screen.x,
                     screen.y);
     XMoveResizeWindow(x11->display, x11->window, screen.x, screen.y, static_cast<unsigned>(screen.width),

@@ -80,6 +80,8 @@ bool stop_requested() { return g_requested.load(); }
 
 void listen_for_window_stop_requests(SDL_Window*) {}
 
+void finish_at_session_end(std::function<void()>) {}
+
 void stop_finished() {}
 
 }  // namespace tessivo

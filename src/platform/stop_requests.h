@@ -25,6 +25,12 @@ bool stop_requested();
 // on Linux, where they come as SDL's close event).
 void listen_for_window_stop_requests(SDL_Window* window);
 
+// What a quit writes, for a system that ends the process as soon as it has
+// told that the session ends (Windows' WM_ENDSESSION): then run at once, on
+// the UI thread, between frames. Never called on Linux, where the frame loop
+// quits in its own time.
+void finish_at_session_end(std::function<void()> finish);
+
 // The kiosk has written all it writes at a quit: a system that ends the
 // process once a request returns may now do so.
 void stop_finished();

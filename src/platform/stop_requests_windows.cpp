@@ -1,7 +1,7 @@
 // Console control events (Ctrl+C, the console closed, log-off, shutdown) and
-// the window's WM_CLOSE, WM_QUERYENDSESSION and WM_ENDSESSION. The window's
-// messages are taken before SDL's own window procedure sees them, so they end
-// the kiosk even while a modal dialog runs its own message loop.
+// the window's WM_CLOSE and end of session. The window's messages are taken
+// before SDL's own window procedure sees them, so they end the kiosk even
+// while a modal dialog runs its own message loop.
 #include "platform/stop_requests.h"
 
 #include <SDL2/SDL.h>
@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
-#include <thread>
+#include <utility>
 
 #include "common/logging.h"
 
@@ -20,6 +20,7 @@ std::atomic<bool> g_requested{false};
 std::function<void()>* g_on_stop = nullptr;  // set once, before any request can come
 HANDLE g_finished = nullptr;                 // manual-reset event, set by stop_finished
 WNDPROC g_sdl_window_proc = nullptr;         // UI thread only
+std::function<void()> g_finish;              // UI thread only
 
 // The system ends the process when a console handler returns from these.
 constexpr DWORD kFinishWithin = 4'500;  // ms; Windows allows about 5 s
@@ -48,12 +49,18 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_CLOSE: request_stop("WM_CLOSE"); break;  // SDL's procedure then posts its close event
-        case WM_QUERYENDSESSION:
-            request_stop("WM_QUERYENDSESSION");
-            return TRUE;  // the session may end; the frame loop quits before WM_ENDSESSION
+        case WM_CLOSE:
+            request_stop("WM_CLOSE");
+            break;  // SDL's procedure then posts its close event
+        // The session may end; it ends only at WM_ENDSESSION, and a cancelled
+        // end leaves the kiosk running.
+        case WM_QUERYENDSESSION: return TRUE;
         case WM_ENDSESSION:
-            if (wparam) request_stop("WM_ENDSESSION");
+            if (wparam) {
+                request_stop("WM_ENDSESSION");
+                // The process may end as soon as this returns, with no more frames.
+                if (g_finish) std::exchange(g_finish, nullptr)();
+            }
             return 0;
         default: break;
     }
@@ -83,6 +90,8 @@ void listen_for_window_stop_requests(SDL_Window* window) {
     g_sdl_window_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(info.info.win.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&window_proc)));
 }
+
+void finish_at_session_end(std::function<void()> finish) { g_finish = std::move(finish); }
 
 void stop_finished() {
     if (g_finished) SetEvent(g_finished);
