@@ -10,7 +10,8 @@ import unittest
 import numpy as np
 from Xlib import X, display
 
-from kiosk import Kiosk, KioskTestCase, Xvfb, wait_until
+from kiosk import Kiosk, Xvfb, wait_until
+from test_settings import SettingsCase
 
 BACKGROUND = (20, 20, 30)
 SIZES = ((1280, 800), (1366, 768), (1920, 1200), (3840, 2160))
@@ -117,7 +118,7 @@ class AnyScreen(unittest.TestCase):
                         self.doCleanups()
 
 
-class UncoveredPicture(KioskTestCase):
+class UncoveredPicture(SettingsCase):
     def test_picture_comes_back_when_a_window_over_it_goes(self):
         k = self.kiosk
         k.path("videos").mkdir()
@@ -138,6 +139,19 @@ class UncoveredPicture(KioskTestCase):
         cover.destroy()
         d.sync()
         d.close()
+        before = np.asarray(shown, dtype=np.int16)
+        k.wait_for_screen(lambda img: np.array_equal(np.asarray(img, dtype=np.int16), before),
+                          what="the kiosk's picture again")
+
+    def test_picture_comes_back_when_a_cancelled_dialog_closes(self):
+        k = self.start()
+        self.open_tab(1)
+        shown = k.wait_for_screen(lambda img: True, what="the Logo tab")
+        k.keys("Return")  # Enter on "Browse..."
+        wait_until(self.other_windows, what="file dialog")
+        k.wait_for_screen(lambda img: img != shown, what="the dialog on screen")
+        k.keys("Escape")
+        wait_until(lambda: not self.other_windows(), what="dialog closed")
         before = np.asarray(shown, dtype=np.int16)
         k.wait_for_screen(lambda img: np.array_equal(np.asarray(img, dtype=np.int16), before),
                           what="the kiosk's picture again")
