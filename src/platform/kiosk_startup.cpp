@@ -240,6 +240,7 @@ Status run_until_quit(const Args& args) {
         // the load; the frame loop never does.
         .first_shown =
             [&] {
+                if (!app) return;  // finished at the session's end
                 if (notifier) notifier->ready();
                 // After the first picture, so start-up waits for neither the listing nor the bake.
                 // The bake's thread starts before the module load: while a library loads,
@@ -257,7 +258,9 @@ Status run_until_quit(const Args& args) {
         finish();
         background.metrics.reset();  // the last metrics
     });
-    return run_window_shell(window_options(args.windowed), callbacks);
+    auto ran = run_window_shell(window_options(args.windowed), callbacks);
+    finish_at_session_end({});
+    return ran;
 }
 
 }  // namespace
