@@ -91,4 +91,7 @@ if(TESSIVO_BUILD_TESTS)
   # WinHTTP trusts the system's store only: the test puts its certificate there.
   add_executable(add_root_certificate ${PROJECT_SOURCE_DIR}/tests/e2e/windows/add_root_certificate.cpp)
   target_link_libraries(add_root_certificate PRIVATE tessivo_options crypt32)
+  # WM_CLOSE to the kiosk's window, as the installer sends it.
+  add_executable(close_window ${PROJECT_SOURCE_DIR}/tests/e2e/windows/close_window.cpp)
+  target_link_libraries(close_window PRIVATE tessivo_options)
 endif()

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg mpv xdg-utils openssl time procps
+  openbox x11-xserver-utils  # a window manager and xrandr, for the tests of the window on any screen
   heaptrack clang-tidy clang-format
   prometheus  # its promtool checks the format of the metrics file in the tests
   clang libclang-rt-14-dev

@@ -41,9 +41,12 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # byte-order mark, a second kiosk in the same folder refused, --help and a
 # mistyped option in boxes, the log where the working folder cannot be
 # written, the update check over HTTPS with the browser opened, mapping.json
-# changed by another program while it runs (the
-# folder watcher), and colour bars in each matrix, range and depth shown
-# both ways: BGRA from the decoder, and YUV planes through the shader.
+# changed by another program while it runs (the folder watcher), colour bars
+# in each matrix, range and depth shown both ways (BGRA from the decoder, and
+# YUV planes through the shader), the picture drawn again when a window over
+# it goes, and last WM_CLOSE while playing and with a dialog open (a clean
+# quit, as the installer closes the kiosk) and the end of the session (which
+# ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
@@ -58,6 +61,8 @@ e2e_started=$SECONDS
     TESSIVO_UPDATE_PORT="$(sed -n 's/^TESSIVO_WINDOWS_UPDATE_PORT:STRING=//p' "$root/build-windows/CMakeCache.txt")" \
     TESSIVO_UPDATE_CA="$root/build-windows/update-e2e/ca.pem" \
     TESSIVO_UPDATE_TRUST="$root/scripts/wine-run.sh $root/build-windows/add_root_certificate.exe" \
+    TESSIVO_CLOSE_WINDOW="$root/scripts/wine-run.sh $root/build-windows/close_window.exe" \
+    TESSIVO_END_SESSION="$root/scripts/wine-run.sh wineboot --end-session" \
     TESSIVO_E2E_DEADLINE=90 PYTHONDONTWRITEBYTECODE=1
   # The system's Python, with Debian's python3-pil, as CTest uses for the Linux group.
   python="$(command -v /usr/bin/python3 || command -v python3)"
@@ -75,7 +80,9 @@ e2e_started=$SECONDS
     test_settings.ReadOnlyConfig.test_changes_take_effect_without_being_saved \
     test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo \
     test_file_changes.FileChanges.test_mapping_replaced_by_rename_edited_in_place_and_broken \
-    test_picture_colours.PictureColours
+    test_picture_colours.PictureColours \
+    test_any_screen.UncoveredPicture \
+    test_stop_requests.WindowCloseRequest
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
 

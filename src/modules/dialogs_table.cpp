@@ -8,4 +8,5 @@ extern "C" const tessivo::modules::ModuleTable tessivo_dialogs_module_table{
     .build_stamp = TESSIVO_BUILD_STAMP,
     .choose_image_file = tessivo::choose_image_file_gtk,
     .choose_folder = tessivo::choose_folder_gtk,
+    .cancel_dialogs = tessivo::cancel_dialogs_gtk,
 };

@@ -20,11 +20,12 @@
 namespace tessivo::modules {
 
 // Raise with any change to ModuleTable's layout.
-inline constexpr uint32_t kTableVersion = 1;
+inline constexpr uint32_t kTableVersion = 2;
 
 using OpenPlayerViewFn = Result<std::unique_ptr<PlayerView>> (*)(const std::string& path, const PlayerOptions& options);
 using ChooseImageFileFn = std::optional<std::string> (*)();
 using ChooseFolderFn = std::optional<std::string> (*)(const std::string& start);
+using CancelDialogsFn = void (*)();
 using HttpsGetFn = Result<HttpReply> (*)(const HttpsGetRequest& request);
 
 struct ModuleTable {
@@ -34,6 +35,7 @@ struct ModuleTable {
     OpenPlayerViewFn open_player_view = nullptr;    // player
     ChooseImageFileFn choose_image_file = nullptr;  // dialogs
     ChooseFolderFn choose_folder = nullptr;         // dialogs
+    CancelDialogsFn cancel_dialogs = nullptr;       // dialogs; any thread
     HttpsGetFn https_get = nullptr;                 // https
 };
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +14,16 @@ namespace tessivo {
 namespace {
 
 constexpr std::array<const char*, 5> IMAGE_EXTENSIONS = {"png", "jpg", "jpeg", "gif", "bmp"};
+
+std::atomic<bool> g_cancelled{false};
+GtkWidget* g_open_dialog = nullptr;  // UI thread only: the dialog inside gtk_dialog_run
+
+// Runs on the UI thread, inside the open dialog's own loop (or between
+// dialogs, when there is none to end).
+gboolean end_open_dialog(gpointer) {
+    if (g_open_dialog) gtk_dialog_response(GTK_DIALOG(g_open_dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
 
 bool gtk_ready() {
     static const bool ready = [] {
@@ -65,7 +76,11 @@ std::optional<std::string> run_chooser(GtkWidget* dialog) {
     g_signal_connect(dialog, "map-event", G_CALLBACK(focus_when_mapped), nullptr);
     // Escape gives GTK_RESPONSE_DELETE_EVENT: like every other response but
     // Accept, nothing was chosen.
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    // Published before the check: a cancel that comes later finds it open
+    // (its idle callback can only run inside gtk_dialog_run or after it).
+    g_open_dialog = dialog;
+    const gint response = g_cancelled.load() ? GTK_RESPONSE_CANCEL : gtk_dialog_run(GTK_DIALOG(dialog));
+    g_open_dialog = nullptr;
     std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -79,6 +94,11 @@ std::optional<std::string> run_chooser(GtkWidget* dialog) {
 }
 
 }  // namespace
+
+void cancel_dialogs_gtk() {
+    g_cancelled.store(true);
+    g_idle_add(&end_open_dialog, nullptr);  // thread-safe; wakes the dialog's loop
+}
 
 std::optional<std::string> choose_image_file_gtk() {
     if (!gtk_ready()) return std::nullopt;

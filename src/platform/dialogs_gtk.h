@@ -16,4 +16,7 @@ std::optional<std::string> choose_image_file_gtk();
 // A folder, starting at `start` when it names an existing folder.
 std::optional<std::string> choose_folder_gtk(const std::string& start);
 
+// Any thread: the open dialog ends as cancelled, and later ones do not open.
+void cancel_dialogs_gtk();
+
 }  // namespace tessivo

@@ -18,6 +18,7 @@
 #include "platform/player_module.h"
 #include "platform/sdl_audio_output.h"
 #include "platform/service_notify.h"
+#include "platform/stop_requests.h"
 #include "platform/system_fonts.h"
 #include "platform/tag_device.h"
 #include "platform/url_opener.h"
@@ -146,9 +147,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     return app;
 }
 
-}  // namespace
-
-Status run_kiosk(const Args& args) {
+Status run_until_quit(const Args& args) {
     // Work that needs no window runs while SDL opens it: the fonts are baked,
     // the logo decoded.
     auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
@@ -162,6 +161,17 @@ Status run_kiosk(const Args& args) {
     std::unique_ptr<FileWatching> file_watching;
     KeyPresses frame_keys;
     std::unique_ptr<KioskFrame> frame;
+    bool in_frame = false;
+    // Everything a quit writes, once: STOPPING, the playing video's end, the saves.
+    const auto finish = [&] {
+        if (!app) return;
+        if (notifier) notifier->stopping();
+        note_video_end(*app, EndReason::Quit);
+        tag_device.reset();
+        file_watching.reset();
+        frame.reset();
+        app.reset();
+    };
     ShellCallbacks callbacks{
         .font_atlas =
             [&] {
@@ -193,6 +203,11 @@ Status run_kiosk(const Args& args) {
         },
         .frame =
             [&](const KeyPresses& keys, SteadyClock::duration lead) {
+                if (!app) {  // finished at the session's end
+                    FrameOutcome ended;
+                    ended.quit = true;
+                    return ended;
+                }
                 const KeyPresses* all_keys = &keys;
                 if (tag_device) {
                     frame_keys = keys;
@@ -200,7 +215,10 @@ Status run_kiosk(const Args& args) {
                     all_keys = &frame_keys;
                 }
                 const Instant began = steady_now();
-                const FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                in_frame = true;
+                FrameOutcome outcome = frame->run(*app, *all_keys, lead);
+                in_frame = false;
+                if (stop_requested()) outcome.quit = true;
                 if (file_watching) file_watching->follow(*app);
                 // Frame logic and layout, not rendering: what a screen's own work costs.
                 const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
@@ -222,6 +240,7 @@ Status run_kiosk(const Args& args) {
         // the load; the frame loop never does.
         .first_shown =
             [&] {
+                if (!app) return;  // finished at the session's end
                 if (notifier) notifier->ready();
                 // After the first picture, so start-up waits for neither the listing nor the bake.
                 // The bake's thread starts before the module load: while a library loads,
@@ -230,17 +249,31 @@ Status run_kiosk(const Args& args) {
                 start_loading_player_module();
             },
         // Textures and the player go while the GL context still exists.
-        .destroy =
-            [&] {
-                if (notifier) notifier->stopping();
-                if (app) note_video_end(*app, EndReason::Quit);
-                tag_device.reset();
-                file_watching.reset();
-                frame.reset();
-                app.reset();
-            },
+        .destroy = [&] { finish(); },
     };
-    return run_window_shell(window_options(args.windowed), callbacks);
+    // A frame (and a dialog inside it) that the window's messages come into
+    // keeps its kiosk: the quit then waits for the frame loop.
+    finish_at_session_end([&] {
+        if (in_frame) return;
+        finish();
+        background.metrics.reset();  // the last metrics
+    });
+    auto ran = run_window_shell(window_options(args.windowed), callbacks);
+    finish_at_session_end({});
+    return ran;
+}
+
+}  // namespace
+
+Status run_kiosk(const Args& args) {
+    // A stop request ends the frame loop as Ctrl+Q does; the next frame sees it.
+    listen_for_stop_requests([] {
+        cancel_native_dialogs();
+        wake_window_shell();
+    });
+    auto ran = run_until_quit(args);
+    stop_finished();  // the last metrics and play log lines are written
+    return ran;
 }
 
 }  // namespace tessivo

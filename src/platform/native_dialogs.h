@@ -13,4 +13,8 @@ namespace tessivo {
 // cannot be loaded, the dialogs log why and report nothing chosen.
 void install_native_dialogs(PlatformHooks& hooks, std::function<void()> after_dialog = {});
 
+// Any thread, for a quit: the open dialog closes as cancelled, and any asked
+// for afterwards reports nothing chosen without opening.
+void cancel_native_dialogs();
+
 }  // namespace tessivo

@@ -5,7 +5,9 @@
 #include <shobjidl.h>
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "common/logging.h"
@@ -31,6 +33,17 @@ struct ComApartment {
         if (SUCCEEDED(hr)) CoUninitialize();
     }
 };
+
+std::atomic<bool> g_cancelled{false};
+std::atomic<DWORD> g_dialog_thread{0};  // the thread that runs the dialogs (the UI thread)
+
+// The common dialog's window class: a WM_CLOSE ends it as Cancel does.
+BOOL CALLBACK close_if_dialog(HWND window, LPARAM) {
+    wchar_t name[16] = {};
+    if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
 
 std::string hresult_text(HRESULT hr) { return windows_error_text(static_cast<unsigned long>(hr)); }
 
@@ -77,6 +90,8 @@ std::optional<std::string> run_dialog(bool folder, const std::string& start) {
     dialog->SetOptions(options);
     start_in(dialog.p, start);
 
+    g_dialog_thread.store(GetCurrentThreadId());
+    if (g_cancelled.load()) return std::nullopt;
     hr = dialog->Show(GetActiveWindow());
     if (FAILED(hr)) {
         if (hr != HRESULT_FROM_WIN32(ERROR_CANCELLED)) logs::ui().error("Failed to open dialog: {}", hresult_text(hr));
@@ -104,6 +119,13 @@ void install_native_dialogs(PlatformHooks& hooks, std::function<void()> after_di
         if (after_dialog) after_dialog();
         return chosen;
     };
+}
+
+void cancel_native_dialogs() {
+    g_cancelled.store(true);
+    // A dialog still being created in this instant is missed; the frame loop
+    // then quits once it is closed.
+    if (const DWORD thread = g_dialog_thread.load()) EnumThreadWindows(thread, &close_if_dialog, 0);
 }
 
 }  // namespace tessivo

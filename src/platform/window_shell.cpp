@@ -15,7 +15,9 @@
 #include "common/logging.h"
 #include "platform/draw_signature.h"
 #include "platform/font_texture.h"
+#include "platform/screen_fit.h"
 #include "platform/sdl_keys.h"
+#include "platform/stop_requests.h"
 #include "platform/thread_cpu_wait.h"
 #include "platform/x11_key_time.h"
 #include "ui/gl_functions.h"
@@ -95,6 +97,20 @@ Instant press_time_of(const PendingKeyTime& pending, const SDL_KeyboardEvent& ke
     return age < 60'000 ? now - std::chrono::milliseconds(age) : now;
 }
 
+// What another window, a dialog or a new size left on the screen is not the
+// kiosk's picture; the picture is drawn only when it changes, so these draw it again.
+bool loses_picture(Uint8 window_event) {
+    switch (window_event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks) {
@@ -112,9 +128,15 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.maximized) flags |= SDL_WINDOW_MAXIMIZED;
     if (!options.decorated) flags |= SDL_WINDOW_BORDERLESS;
-    video.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height, flags);
+    // Fullscreen, the window is made at its screen's place and size: with no
+    // window manager nobody else would size it.
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height};
+    if (options.fullscreen && SDL_GetDisplayBounds(0, &place) != 0)
+        place = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height};
+    video.window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!video.window) return sdl_error("Failed to create window");
+    if (options.fullscreen) follow_screen_changes(video.window);
+    listen_for_window_stop_requests(video.window);
     video.gl = SDL_GL_CreateContext(video.window);
     // What an operator can do about it: Windows' basic display adapter, many
     // virtual machines and remote desktop sessions offer no OpenGL 3.
@@ -150,6 +172,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     std::optional<Instant> last_pointer_motion;
     std::optional<bool> pointer_visible;
     std::optional<Instant> key_not_shown_since;  // the first key press whose frame is not on screen yet
+    bool uncovered = false;                      // the window system lost what the window showed: draw it again
 
     while (running) {
         // Sleep until the next tick, something due, or input.
@@ -171,10 +194,12 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
                 case SDL_QUIT: running = false; break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                    if (loses_picture(event.window.event)) uncovered = true;
                     break;
                 case SDL_MOUSEMOTION: last_pointer_motion = now; break;
                 case SDL_SYSWMEVENT:
                     if (auto t = x11_key_press_time(event)) pending_time = {true, *t};
+                    if (options.fullscreen) fit_window_on_screen_change(video.window, event);
                     break;
                 case SDL_KEYDOWN:
                     keys.push_back(to_key_press(event.key, press_time_of(pending_time, event.key, now)));
@@ -223,7 +248,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
         ImDrawData* data = ImGui::GetDrawData();
         const uint64_t signature = draw_signature(*data);
         const bool present =
-            !outcome.hold_picture && (first || outcome.picture_changed || signature != shown_signature);
+            !outcome.hold_picture && (first || uncovered || outcome.picture_changed || signature != shown_signature);
         std::optional<Instant> swapped;
         if (present) {
             const ImGuiIO& io = ImGui::GetIO();
@@ -239,6 +264,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             swapped = steady_now();
             present_lead = smoothed_lead(present_lead, *swapped - render_start);
             shown_signature = signature;
+            uncovered = false;
             if (key_not_shown_since) log_key_to_screen(*key_not_shown_since, frame_start, laid_out, *swapped);
             key_not_shown_since.reset();
             if (first && callbacks.first_shown) callbacks.first_shown();

@@ -62,7 +62,8 @@ def wait_until(predicate, timeout=DEADLINE, interval=0.05, what="condition"):
 class Xvfb:
     """A private X display, one per test class."""
 
-    def __init__(self):
+    def __init__(self, size=(WIDTH, HEIGHT)):
+        self.size = size
         self.display = None
         self.proc = None
 
@@ -71,7 +72,7 @@ class Xvfb:
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
             proc = subprocess.Popen(
-                [*_realtime_prefix(10), "Xvfb", f":{n}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                [*_realtime_prefix(10), "Xvfb", f":{n}", "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None,
@@ -173,7 +174,7 @@ class Kiosk:
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
-            # SDL turns SIGTERM into a quit event only with its handlers on; ours are off.
+            # The kiosk quits on SIGTERM as on Ctrl+Q.
             self.proc.send_signal(signal.SIGTERM)
             try:
                 self.proc.wait(10)
