@@ -1,5 +1,5 @@
-"""Pictures whose width is no multiple of 16 reach the screen whole, on both
-picture paths: the last columns of the picture (a red band on blue) show at
+"""Pictures whose width is no multiple of 16 (an odd one among them) reach
+the screen whole, on both picture paths: the last columns of the picture (a red band on blue) show at
 the right edge of the screen, where the decoder side once left them black or
 wrote past its buffer and brought the kiosk down, and a clip stored sideways
 shows them at the bottom once turned upright."""
@@ -14,17 +14,22 @@ from pathlib import Path
 from kiosk import HEIGHT, WIDTH, KioskTestCase, logged_video
 
 BAND = 8  # red columns at the right of each stored picture
-# name, stored size, rotate tag (270: turned a quarter clockwise on screen)
-CLIPS = [("edge_854x480.mp4", "854x480", None), ("edge_426x240.mp4", "426x240", None),
-         ("edge_426x240_turned.mp4", "426x240", "270")]
+H264 = ["-c:v", "libx264", "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"]
+# Odd sizes need a layout without subsampled chroma: 4:4:4, which the YUV
+# path converts to 4:2:0 planes of its own.
+VP9_444 = ["-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "10", "-b:v", "0",
+           "-pix_fmt", "yuv444p"]
+# name, stored size, rotate tag (270: turned a quarter clockwise on screen), encoding
+CLIPS = [("edge_854x480.mp4", "854x480", None, H264), ("edge_426x240.mp4", "426x240", None, H264),
+         ("edge_426x240_turned.mp4", "426x240", "270", H264), ("edge_427x241.webm", "427x241", None, VP9_444)]
 
 
-def make_edge_clip(path, size, rotate):
+def make_edge_clip(path, size, rotate, encoding):
     ff = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"]
-    stored = path.with_suffix(".stored.mp4") if rotate else path
+    stored = path.with_suffix(".stored" + path.suffix) if rotate else path
     subprocess.run([*ff, "-f", "lavfi", "-i",
-                    f"color=c=blue:s={size}:r=25:d=1,drawbox=x=iw-{BAND}:y=0:w={BAND}:h=ih:color=red:t=fill",
-                    "-c:v", "libx264", "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p", str(stored)],
+                    f"color=c=blue:s={size}:r=25:d=1,format=yuv444p,"
+                    f"drawbox=x=iw-{BAND}:y=0:w={BAND}:h=ih:color=red:t=fill", *encoding, str(stored)],
                    check=True)
     if rotate:  # the muxer writes the tag as a display matrix only when copying
         subprocess.run([*ff, "-i", str(stored), "-c", "copy", "-metadata:s:v:0", f"rotate={rotate}", str(path)],
@@ -47,8 +52,8 @@ class PictureEdges(KioskTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.clips = Path(tempfile.mkdtemp(prefix="tessivo-edges-"))
-        for name, size, rotate in CLIPS:
-            make_edge_clip(cls.clips / name, size, rotate)
+        for name, size, rotate, encoding in CLIPS:
+            make_edge_clip(cls.clips / name, size, rotate, encoding)
 
     @classmethod
     def tearDownClass(cls):
@@ -59,7 +64,7 @@ class PictureEdges(KioskTestCase):
         k = self.kiosk
         k.path("videos").mkdir(parents=True, exist_ok=True)
         mapping = {}
-        for i, (name, _, _) in enumerate(CLIPS):
+        for i, (name, *_) in enumerate(CLIPS):
             shutil.copy(self.clips / name, k.path("videos") / name)
             mapping[f"{i + 1:010d}"] = name
         k.write("mapping.json", json.dumps(mapping))
@@ -71,7 +76,7 @@ class PictureEdges(KioskTestCase):
             "playback": {"scale_mode": "stretch", "end_behavior": "fade_to_logo", "fade_duration_ms": 0}}))
         k.start("--video-pictures", pictures)
         k.focus()
-        for i, (name, _, rotate) in enumerate(CLIPS):
+        for i, (name, _, rotate, _) in enumerate(CLIPS):
             with self.subTest(clip=name):
                 k.scan(f"{i + 1:010d}")
                 k.wait_for_log(f"Playing video: {logged_video(name)}")
