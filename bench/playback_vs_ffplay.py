@@ -17,7 +17,8 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    the player without sound (tessivo_player_bench --cycles).
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
-       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part)
+       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4)
+       [--latency-clips 1080p30.mp4,2160p30.mp4]
        [--bin build-bench/tessivo] [--bin-args "--video-pictures yuv"] [--before OTHER/tessivo] [--no-mpv]
        [--bench build-bench/bench/player/tessivo_player_bench]
 Needs ffmpeg, ffplay, mpv, Xvfb, xdotool, python3-xlib, numpy."""
@@ -50,12 +51,15 @@ CLIPS = {  # name: (ffmpeg input and filter arguments, video bit rate)
                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "12M"),
     "2160p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10",
                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10"], "25M"),
+    # A width no multiple of 16 (1366 = 85 x 16 + 6): converted rows padded.
+    "1366x768p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=1366x768:rate=30:duration=20",
+                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "5M"),
     # White for the first 100 ms of every second, a 1 kHz beep over the same 100 ms.
     "flashbeep.mp4": (["-f", "lavfi", "-i", "color=c=black:size=1920x1080:rate=30:duration=60",
                        "-f", "lavfi", "-i", f"aevalsrc={BEEP}|{BEEP}:s=44100:d=60",
                        "-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.1)'"], "2M"),
 }
-DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "flashbeep.mp4": 60}
+DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "1366x768p30.mp4": 20, "flashbeep.mp4": 60}
 TAG = "0000000001"
 CENTRE = (960, 540)
 
@@ -66,9 +70,9 @@ def make_clips(names):
         if name in names and not (WORK / name).exists():
             subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *ENCODE, "-b:v", rate,
                             str(WORK / name)], check=True)
-    # The first 2 s of the 1080p30 and 2160p30 clips (stream copy, same encoding)
-    # for the latency runs, so each run ends quickly.
-    for name in ("1080p30.mp4", "2160p30.mp4"):
+    # The first 2 s of each clip (stream copy, same encoding) for the latency
+    # runs, so each run ends quickly.
+    for name in CLIPS:
         short = WORK / f"short-{name}"
         if name in names and not short.exists():
             subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", str(WORK / name), "-t", "2",
@@ -221,7 +225,7 @@ def wait_for_colour(screen, colour, timeout=10.0):
 
 def bench_latency(args, disp, screen, ff_disp, ff_screen, runs):
     print(f"\n1. Tag to first picture (centre pixel polled every ~1 ms, {runs} runs each, alternating, medians)")
-    for name in ("1080p30.mp4", "2160p30.mp4"):
+    for name in args.latency_clips.split(","):
         clip = WORK / f"short-{name}"
         with tempfile.TemporaryDirectory(prefix="tessivo-lat-") as tmp:
             workdir = Path(tmp)
@@ -501,6 +505,7 @@ def main():
     ap.add_argument("--bench", default=str(ROOT / "build-bench" / "bench" / "player" / "tessivo_player_bench"))
     ap.add_argument("--only", default="latency,cpu,sync,memory")
     ap.add_argument("--latency-runs", type=int, default=7)
+    ap.add_argument("--latency-clips", default="1080p30.mp4,2160p30.mp4", help="clips of the latency part")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--clips", default="1080p30.mp4,1080p60.mp4,2160p30.mp4", help="clips of the cpu part")
     ap.add_argument("--cycles", type=int, default=500)
@@ -513,7 +518,7 @@ def main():
     # Only the clips the chosen parts play.
     needed = set()
     if "latency" in parts:
-        needed |= {"1080p30.mp4", "2160p30.mp4"}
+        needed |= set(args.latency_clips.split(","))
     if "cpu" in parts:
         needed |= set(args.clips.split(","))
     if "sync" in parts:

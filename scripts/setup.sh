@@ -9,7 +9,7 @@ PACKAGES=(
   fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
   python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg mpv xdg-utils openssl time procps
   openbox x11-xserver-utils  # a window manager and xrandr, for the tests of the window on any screen
-  heaptrack clang-tidy clang-format
+  heaptrack valgrind clang-tidy clang-format
   prometheus  # its promtool checks the format of the metrics file in the tests
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev nasm libz-mingw-w64-dev

@@ -5,6 +5,8 @@
 #   release      ./build with warnings as errors: unit tests (core, screens,
 #                platform, HTTPS, the core/display boundary), then the
 #                end-to-end tests under Xvfb
+#   memcheck     the player's unit tests (picture conversion included) under
+#                valgrind memcheck, in ./build
 #   tidy         clang-tidy over the core's sources
 #   asan         ./build-asan: every unit test again under AddressSanitizer +
 #                UndefinedBehaviorSanitizer
@@ -45,6 +47,10 @@ fi
 "$root/scripts/build.sh" -DTESSIVO_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs" -L unit
 ctest --test-dir build --output-on-failure -LE unit
+
+# --- memcheck ---------------------------------------------------------------
+# FFmpeg's own reads and writes into our buffers, which ASan cannot see.
+"$root/scripts/memcheck.sh" build
 
 # --- tidy -------------------------------------------------------------------
 "$root/scripts/tidy.sh" build

@@ -35,28 +35,24 @@ int upright_rotation(const AVStream& stream) {
     return 0;
 }
 
-void rotate_bgra(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst) {
+void rotate_bgra(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst, int dst_stride) {
     const auto pixel = [&](int x, int y) { return src + static_cast<std::ptrdiff_t>(y) * src_stride + x * 4; };
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    const auto out = [&](int x, int y) { return dst + static_cast<std::ptrdiff_t>(y) * dst_stride + x * 4; };
     switch (degrees) {
         case 90:  // dst is height wide: dst(x, y) = src(y, height - 1 - x)
             for (int y = 0; y < width; ++y)
-                for (int x = 0; x < height; ++x)
-                    std::memcpy(dst + (static_cast<std::size_t>(y) * height + x) * 4, pixel(y, height - 1 - x), 4);
+                for (int x = 0; x < height; ++x) std::memcpy(out(x, y), pixel(y, height - 1 - x), 4);
             break;
         case 180:
             for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    std::memcpy(dst + (static_cast<std::size_t>(y) * width + x) * 4,
-                                pixel(width - 1 - x, height - 1 - y), 4);
+                for (int x = 0; x < width; ++x) std::memcpy(out(x, y), pixel(width - 1 - x, height - 1 - y), 4);
             break;
         case 270:  // dst(x, y) = src(width - 1 - y, x)
             for (int y = 0; y < width; ++y)
-                for (int x = 0; x < height; ++x)
-                    std::memcpy(dst + (static_cast<std::size_t>(y) * height + x) * 4, pixel(width - 1 - y, x), 4);
+                for (int x = 0; x < height; ++x) std::memcpy(out(x, y), pixel(width - 1 - y, x), 4);
             break;
         default:
-            for (int y = 0; y < height; ++y) std::memcpy(dst + y * row, pixel(0, y), row);
+            for (int y = 0; y < height; ++y) std::memcpy(out(0, y), pixel(0, y), static_cast<std::size_t>(width) * 4);
             break;
     }
 }

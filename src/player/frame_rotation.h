@@ -11,8 +11,8 @@ namespace tessivo {
 int upright_rotation(const AVStream& stream);
 
 // Copies a `width` x `height` BGRA picture (rows `src_stride` bytes apart)
-// turned clockwise by `degrees` into `dst`, which is tightly packed and
-// height x width for 90 and 270.
-void rotate_bgra(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst);
+// turned clockwise by `degrees` into `dst` (rows `dst_stride` bytes apart),
+// which is height x width for 90 and 270.
+void rotate_bgra(const uint8_t* src, int width, int height, int src_stride, int degrees, uint8_t* dst, int dst_stride);
 
 }  // namespace tessivo

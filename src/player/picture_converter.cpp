@@ -49,14 +49,19 @@ bool is_rgb(int format) {
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
-// Rows aligned as swscale's vector code reads and writes them.
-constexpr int kAlign = 32;
+// Planes laid out as FFmpeg asks of the buffers its vector code reads and
+// writes: each plane starting on a 64-byte boundary, each row padded to a
+// multiple of 64 bytes, and 64 bytes to spare after the last one. That code
+// takes whole blocks of pixels: into a buffer of exactly width x 4 bytes a
+// row, it wrote past the end or left the last columns unwritten.
+constexpr int kAlign = 64;
+constexpr std::size_t kTailPadding = 64;
 
 // Bytes for the planes of `format` at `width` x `height`, with room to align
 // their start; 0 when there are none.
 std::size_t aligned_bytes(AVPixelFormat format, int width, int height) {
     const int bytes = av_image_get_buffer_size(format, width, height, kAlign);
-    return bytes > 0 ? static_cast<std::size_t>(bytes) + kAlign : 0;
+    return bytes > 0 ? static_cast<std::size_t>(bytes) + kAlign + kTailPadding : 0;
 }
 
 // Lays those planes out in `buffer`, at least `aligned_bytes` long.
@@ -147,27 +152,33 @@ std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int 
     SwsContext* scaler = scaler_for(source, width, height, AV_PIX_FMT_BGRA);
     if (!scaler) return nullptr;
     const bool sideways = rotation == 90 || rotation == 270;
-    const int stride = width * 4;
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const int shown_width = sideways ? height : width;
+    const int shown_height = sideways ? width : height;
+    const std::size_t bytes = aligned_bytes(AV_PIX_FMT_BGRA, shown_width, shown_height);
+    if (bytes == 0) return nullptr;
     auto out = pool_->acquire(bytes);
-    out->layout = PixelLayout::Bgra;
-    out->width = sideways ? height : width;
-    out->height = sideways ? width : height;
-    uint8_t* target = out->pixels.data();
-    if (rotation != 0) {
-        unrotated_.resize(bytes);
-        target = unrotated_.data();
+    uint8_t* shown[4] = {};
+    int shown_strides[4] = {};
+    if (!fill_aligned(out->pixels.data(), AV_PIX_FMT_BGRA, shown_width, shown_height, shown, shown_strides)) {
+        return nullptr;
     }
-    uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
+    out->layout = PixelLayout::Bgra;
+    out->width = shown_width;
+    out->height = shown_height;
+    out->planes = {shown[0], nullptr, nullptr};
+    out->strides = {shown_strides[0], 0, 0};
+    uint8_t* planes[4] = {shown[0], nullptr, nullptr, nullptr};
+    int strides[4] = {shown_strides[0], 0, 0, 0};
+    if (rotation != 0) {
+        unrotated_.resize(aligned_bytes(AV_PIX_FMT_BGRA, width, height));
+        if (!fill_aligned(unrotated_.data(), AV_PIX_FMT_BGRA, width, height, planes, strides)) return nullptr;
+    }
     if (halved) {
         sws_scale(scaler, half_planes_, half_strides_, 0, height, planes, strides);
     } else {
         sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     }
-    if (rotation != 0) rotate_bgra(unrotated_.data(), width, height, stride, rotation, out->pixels.data());
-    out->planes = {out->pixels.data(), nullptr, nullptr};
-    out->strides = {out->width * 4, 0, 0};
+    if (rotation != 0) rotate_bgra(planes[0], width, height, strides[0], rotation, shown[0], shown_strides[0]);
     return out;
 }
 

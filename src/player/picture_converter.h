@@ -21,7 +21,8 @@ public:
     explicit PictureConverter(std::shared_ptr<FramePool> pool) : pool_(std::move(pool)) {}
 
     // BGRA, `width` x `height` as stored, then turned upright by `rotation`
-    // degrees clockwise. Null when swscale cannot convert the format.
+    // degrees clockwise; rows padded to a multiple of 64 bytes (`strides`).
+    // Null when swscale cannot convert the format.
     std::shared_ptr<VideoFrame> to_bgra(const AVFrame& frame, int width, int height, int rotation);
     // The planes as decoded when they are 4:2:0 (planar or NV12, 8 or 10
     // bits); anything else converted to planar 4:2:0 of its depth at

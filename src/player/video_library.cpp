@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 
+#include "common/logging.h"
 #include "common/utf8.h"
 #include "common/utf8_path.h"
 
@@ -52,6 +56,42 @@ bool has_video_extension(std::string_view name) {
     return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), lowered) != VIDEO_EXTENSIONS.end();
 }
 
+// The name with each byte of an invalid sequence written as \xNN, so that
+// the operator can find the file; the rest as it is.
+std::string escaped_name(std::string_view bytes) {
+    std::string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // UTF-8 is a prefix code: the shortest valid sequence here is the character.
+        size_t length = 1;
+        while (length <= 4 && (i + length > bytes.size() || !is_valid_utf8(bytes.substr(i, length)))) ++length;
+        if (length <= 4) {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[i]));
+        out += hex;
+        ++i;
+    }
+    return out;
+}
+
+// A name that is not UTF-8 cannot be stored as the file's own name in the
+// UTF-8 mapping and settings files, and a name with replacement characters
+// in its place opens no file: such a file is left out of every list, with
+// one warning per file for as long as the kiosk runs.
+void warn_unlisted_once(const fs::path& file, std::string_view name) {
+    static std::mutex mutex;
+    static std::set<fs::path> warned;
+    {
+        std::lock_guard lock(mutex);
+        if (!warned.insert(file).second) return;
+    }
+    logs::player().warn("Video file name is not valid UTF-8, left out of the lists: {}", escaped_name(name));
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> list_videos(const std::string& folder) {
@@ -72,7 +112,11 @@ Result<std::vector<std::string>> list_videos(const std::string& folder) {
         if (!fs::is_regular_file(it->path(), status_ec)) continue;
         const std::string raw_name = utf8_of(it->path().filename());
         if (!has_video_extension(raw_name)) continue;
-        names.push_back(utf8_lossy(raw_name));
+        if (!is_valid_utf8(raw_name)) {
+            warn_unlisted_once(it->path(), raw_name);
+            continue;
+        }
+        names.push_back(raw_name);
     }
     // increment() reports its failure after the loop condition has been
     // checked, so the last one is seen here.

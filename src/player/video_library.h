@@ -9,7 +9,8 @@
 namespace tessivo {
 
 // Video files (mp4, mov, avi, mkv, webm in any case) directly inside `folder`,
-// sorted byte-wise. Errors: "Video directory not found: {}",
+// sorted byte-wise; a name that is not UTF-8 is left out, with one warning
+// naming it. Errors: "Video directory not found: {}",
 // "Failed to read video directory: {}" (OS error as cause), or the OS error.
 Result<std::vector<std::string>> list_videos(const std::string& folder);
 

@@ -149,6 +149,26 @@ class AdminMode(KioskTestCase):
         k.keys("Escape")
         self.assertEqual(k.wait_exit(), 0)
 
+    def test_a_name_that_is_not_utf8_is_left_out_with_one_warning(self):
+        k = self.kiosk
+        # Latin-1 "Cafe" with an acute e: first of the listing were it listed
+        # ("C" sorts before "a"), and its name could not be stored as it is.
+        latin1 = os.fsencode(k.path("videos")) + b"/Caf\xe9.mp4"
+        with open(latin1, "wb") as out:
+            out.write(k.path("videos/alpha.mp4").read_bytes())
+        k.write("config.json", config_text())
+        k.write("mapping.json", "{}")
+        k.start()
+        k.focus()
+        warning = r"Video file name is not valid UTF-8, left out of the lists: Caf\\xE9\.mp4"
+        k.wait_for_log(warning)
+        self.enter_admin()
+        k.wait_for_screen(lambda img: region_has(img, HEADING_BOX, ASSIGN_HEADING, 40), what="Assign screen")
+        k.tag("0004567890")
+        k.wait_for_log("Mapping tag 0004567890 to alpha.mp4")
+        self.assertEqual(json.loads(k.read("mapping.json")), {"0004567890": "alpha.mp4"})
+        self.assertEqual(k.count(warning), 1, k.log())
+
     def test_settings_tab_bar_opens_and_leaves_tabs(self):
         k = self.kiosk
         k.write("config.json", config_text())

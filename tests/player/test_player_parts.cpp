@@ -278,7 +278,7 @@ TEST(Rotation, TurnsPicturesClockwise) {
     };
     for (const auto& [degrees, expected] : cases) {
         std::vector<uint8_t> dst(src.size(), 0xff);
-        rotate_bgra(src.data(), 3, 2, 3 * 4, degrees, dst.data());
+        rotate_bgra(src.data(), 3, 2, 3 * 4, degrees, dst.data(), (degrees % 180 == 0 ? 3 : 2) * 4);
         std::vector<uint8_t> order;
         for (std::size_t i = 0; i < 6; ++i) order.push_back(dst[i * 4]);
         EXPECT_EQ(order, expected) << degrees;

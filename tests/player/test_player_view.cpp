@@ -26,6 +26,10 @@ struct MediaCase {
     bool has_sound;
 };
 
+// Named by its file: printed as bytes, the struct's padding would be read
+// uninitialised (valgrind says so).
+void PrintTo(const MediaCase& c, std::ostream* out) { *out << c.file; }
+
 class PlaysEveryKind : public ::testing::TestWithParam<MediaCase> {};
 
 // Every container and shape plays through: pictures of the stated size come in
@@ -50,7 +54,7 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
         const auto& frame = *seen.frames[i];
         ASSERT_EQ(frame.width, c.width);
         ASSERT_EQ(frame.height, c.height);
-        ASSERT_EQ(frame.pixels.size(), static_cast<std::size_t>(c.width * c.height * 4));
+        ASSERT_GE(frame.strides[0], c.width * 4);
         if (i > 0) {
             EXPECT_GT(frame.pts, seen.frames[i - 1]->pts);
             EXPECT_GT(frame.serial, seen.frames[i - 1]->serial);
@@ -200,7 +204,7 @@ TEST(PlayerView, StopEndsPresentationAtOnceForGood) {
 
 // Red, green and blue at a pixel of a BGRA frame.
 std::array<int, 3> rgb_at(const VideoFrame& f, int x, int y) {
-    const auto* px = &f.pixels[(static_cast<std::size_t>(y) * f.width + x) * 4];  // B, G, R, A
+    const uint8_t* px = f.planes[0] + static_cast<std::ptrdiff_t>(y) * f.strides[0] + x * 4;  // B, G, R, A
     return {px[2], px[1], px[0]};
 }
 
@@ -288,7 +292,7 @@ TEST(PlayerView, PicturesAreConvertedToTheSizeTheyTakeOnScreen) {
         }
         ASSERT_EQ(f->width, c.frame.width);
         ASSERT_EQ(f->height, c.frame.height);
-        ASSERT_EQ(f->pixels.size(), static_cast<std::size_t>(c.frame.width * c.frame.height * 4));
+        ASSERT_GE(f->strides[0], c.frame.width * 4);
         // The whole picture, scaled: each quadrant's centre keeps its colour.
         const int qx = c.frame.width / 4, qy = c.frame.height / 4;
         const auto close_to = [](std::array<int, 3> got, std::array<int, 3> want) {

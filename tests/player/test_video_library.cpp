@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/utf8_path.h"
+#include "support/log_capture.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"
 
@@ -95,10 +96,21 @@ TEST_F(VideoFolder, SortIsByteWiseNotNaturalOrLocale) {
     EXPECT_EQ(listed(), (Names{"B.mp4", "Clip10.mp4", "Clip2.mp4", "a.mp4", "z.mp4", "\xC3\xA9t\xC3\xA9.mp4"}));
 }
 
-TEST_F(VideoFolder, InvalidUtf8NamesAreShownWithReplacementCharacters) {
+// A Latin-1 name (Linux keeps a name's bytes as they are) cannot be stored in
+// the UTF-8 mapping as the file's own name, and its replacement-character form
+// opens no file: listed, it could be assigned but never played.
+TEST_F(VideoFolder, NamesThatAreNotUtf8AreLeftOutWithOneWarningEach) {
     TESSIVO_SKIP_ON_WINDOWS(test::kNoInvalidUtf8Names);
-    touch("bad\xFF.mp4");
-    EXPECT_EQ(listed(), (Names{"bad\xEF\xBF\xBD.mp4"}));
+    test::LogCapture log;
+    touch("caf\xE9.mp4");
+    touch("bad\xFF\xC3\xA9.mkv");
+    touch("\xC3\xA9t\xC3\xA9.mp4");
+    for (int listing = 0; listing < 3; ++listing) EXPECT_EQ(listed(), (Names{"\xC3\xA9t\xC3\xA9.mp4"}));
+    Names warnings = log.messages();
+    std::sort(warnings.begin(), warnings.end());  // in the folder's order
+    EXPECT_EQ(warnings,
+              (Names{"warning Video file name is not valid UTF-8, left out of the lists: bad\\xFF\xC3\xA9.mkv",
+                     "warning Video file name is not valid UTF-8, left out of the lists: caf\\xE9.mp4"}));
 }
 
 TEST_F(VideoFolder, EmptyFolderIsAnEmptyListing) {
