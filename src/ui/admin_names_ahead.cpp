@@ -8,8 +8,10 @@ namespace tessivo {
 void bake_admin_names_ahead(const Config& config, const TagMappingStore& mappings, FontRefresh& fonts) {
     auto listed = list_videos(config.video_directory);
     const std::vector<std::string> none;  // a folder that cannot be listed shows no names
-    for_each_text_shown_on_entry(config, listed ? listed.value() : none, mappings.snapshot(),
-                                 [&](std::string_view text) { fonts.need(text); });
+    const auto need = [&](std::string_view text) { fonts.need(text); };
+    for_each_text_shown_on_entry(config, listed ? listed.value() : none, {}, need);
+    // Looked at in place: a copy of a million mappings would cost the frame loop more.
+    mappings.contents().for_each([&](const std::string&, const std::string& video) { need(video); });
     fonts.bake_missing();
 }
 

@@ -17,4 +17,11 @@ void for_each_shown_text(const AdminState& admin, const Config& config, const Te
     if (admin.settings_message) visit(*admin.settings_message);
 }
 
+void for_each_shown_text_but_lists(const AdminState& admin, const Config& config, const TextVisitor& visit) {
+    visit(config.video_directory);
+    visit(config.logo.path);
+    if (admin.message) visit(*admin.message);
+    if (admin.settings_message) visit(*admin.settings_message);
+}
+
 }  // namespace tessivo
