@@ -39,10 +39,11 @@ public:
         if constexpr (requires { value.empty(); }) {
             if (value.empty()) return;
         }
-        run([kept = std::make_shared<T>(std::move(value))]() mutable -> std::optional<Action> {
-            kept.reset();
-            return std::nullopt;
-        },
+        run(
+            [kept = std::make_shared<T>(std::move(value))]() mutable -> std::optional<Action> {
+                kept.reset();
+                return std::nullopt;
+            },
             SteadyClock::duration::zero());
     }
     // Waits until every task handed over has ended (tests, shutdown).

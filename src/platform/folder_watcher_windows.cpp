@@ -19,8 +19,9 @@
 namespace tessivo {
 namespace {
 
-// A folder that is not there yet (a video folder created later) is looked for this often.
-constexpr DWORD kRetryMs = 2000;
+// A folder that is not there (a video folder created later, a folder deleted
+// and made again) is looked for this often.
+constexpr DWORD kRetryMs = 1000;
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
                           FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
 constexpr DWORD kBufferBytes = 64 * 1024;
@@ -53,6 +54,15 @@ struct Folder {
         if (handle == INVALID_HANDLE_VALUE) return false;
         event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         return event && read();
+    }
+
+    // A deleted folder whose handle is still open stays "delete pending": it
+    // reports nothing more, and no folder of that name can be made until the
+    // handle is closed.
+    bool gone() const {
+        FILE_STANDARD_INFO info{};
+        if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info)) return true;
+        return info.DeletePending || GetFileAttributesW(widen(path).c_str()) == INVALID_FILE_ATTRIBUTES;
     }
 
     bool read() {
@@ -96,6 +106,7 @@ public:
 private:
     // Returns the folders newly watched.
     std::vector<std::string> update_folders(const std::set<std::string>& wanted) {
+        next_retry_ = GetTickCount64() + kRetryMs;
         std::erase_if(watched_, [&](const auto& f) { return !wanted.contains(f->path); });
         std::vector<std::string> added;
         missing_ = false;
@@ -133,13 +144,22 @@ private:
             std::vector<HANDLE> handles{wake_};
             for (const auto& f : watched_) handles.push_back(f->event);
             const DWORD count = static_cast<DWORD>(std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS));
-            const DWORD ready = WaitForMultipleObjects(count, handles.data(), FALSE, missing_ ? kRetryMs : INFINITE);
-            if (ready == WAIT_TIMEOUT) {
-                for (const std::string& folder : update_folders(wanted)) changed_(folder);
-            } else if (ready > WAIT_OBJECT_0 && ready < WAIT_OBJECT_0 + count) {
+            DWORD timeout = INFINITE;
+            if (missing_) {
+                const ULONGLONG now = GetTickCount64();
+                timeout = now >= next_retry_ ? 0 : static_cast<DWORD>(next_retry_ - now);
+            }
+            const DWORD ready = WaitForMultipleObjects(count, handles.data(), FALSE, timeout);
+            if (ready > WAIT_OBJECT_0 && ready < WAIT_OBJECT_0 + count) {
                 read_events(ready - WAIT_OBJECT_0 - 1);
             } else if (ready == WAIT_FAILED) {
                 break;
+            }
+            // Due whatever else keeps arriving: changes elsewhere must not put off the look.
+            // A folder back again is reported as a whole, so that what was
+            // written into it before it was opened again is read all the same.
+            if (missing_ && GetTickCount64() >= next_retry_) {
+                for (const std::string& folder : update_folders(wanted)) changed_(folder);
             }
         }
         watched_.clear();
@@ -166,8 +186,9 @@ private:
                 at += info->NextEntryOffset;
             }
         }
-        if (!ok || !folder.read()) {
-            // The folder went (or cannot be read): look for it again until it is back.
+        if (!ok || folder.gone() || !folder.read()) {
+            // The folder went (or cannot be read): its handle is closed, so that
+            // it can be made again, and it is looked for until it is back.
             paths.push_back(folder.path);
             watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(index));
             missing_ = true;
@@ -187,7 +208,8 @@ private:
     // The thread's own: the folders watched, and whether a wanted one is not.
     std::vector<std::unique_ptr<Folder>> watched_;
     bool missing_ = false;
-    std::thread thread_;  // last: starts once the fields above exist
+    ULONGLONG next_retry_ = 0;  // when missing folders are looked for next
+    std::thread thread_;        // last: starts once the fields above exist
 };
 
 }  // namespace

@@ -80,6 +80,15 @@ TEST(FileReloader, TheKiosksOwnSaveIsNotReadBack) {
     EXPECT_TRUE(std::holds_alternative<Action::MappingFileChanged>(ready[0]));
 }
 
+TEST(FileReloader, AFolderReportedAsAWholeReadsTheFilesInIt) {
+    Reloads r;
+    test::write_file(r.mapping, "{\"0000000001\": \"a.mp4\"}");
+    r.reloader.changed(r.dir.root().string());  // the folder came back
+    const Actions ready = wait_for_actions(r.reloader);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(*std::get<Action::MappingFileChanged>(ready[0]).table, (Table{{"0000000001", "a.mp4"}}));
+}
+
 TEST(FileReloader, ABrokenFileIsLoggedOnceWithItsPositionAndAppliedOnceItParses) {
     Reloads r;
     test::LogCapture log{&logs::core};

@@ -3,11 +3,13 @@
 // Linux (inotify) and, under Wine, on Windows (ReadDirectoryChangesW).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/folder_watcher.h"
 #include "support/scratch_folder.h"
@@ -75,6 +77,37 @@ TEST(FolderWatcher, AFolderThatAppearsLaterIsWatchedAndReportedAndAnUnwatchedOne
     EXPECT_TRUE(seen.wait_for(videos + "/a.mp4"));
     const std::lock_guard lock(seen.mutex);
     EXPECT_FALSE(seen.paths.contains(other + "/x.mp4"));
+}
+
+// The folder of config.json removed and made again while another watched
+// folder keeps changing (a sync in progress): it is watched again, reported
+// once it is back, and what is then written into it is seen.
+TEST(FolderWatcher, AFolderDeletedAndMadeAgainIsWatchedAgainWhileOthersKeepChanging) {
+    test::ScratchFolder dir;
+    const std::string settings = dir.path("settings");
+    const std::string videos = dir.path("videos");
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(videos);
+    Seen seen;
+    auto watcher = watch(seen);
+    watcher->watch({settings, videos});
+
+    std::filesystem::remove_all(settings);
+    EXPECT_TRUE(seen.wait_for(settings));
+    seen.clear();
+    std::atomic<bool> busy = true;
+    std::thread elsewhere([&] {
+        for (int i = 0; busy; ++i) {
+            test::write_file(videos + "/clip.mp4", std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::filesystem::create_directories(settings);
+    EXPECT_TRUE(seen.wait_for(settings));
+    test::write_file(settings + "/config.json", "{}");
+    EXPECT_TRUE(seen.wait_for(settings + "/config.json"));
+    busy = false;
+    elsewhere.join();
 }
 
 }  // namespace
