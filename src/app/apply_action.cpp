@@ -266,8 +266,12 @@ void on_mapping_file_changed(KioskApp& app, const Action::MappingFileChanged& ch
 
 void on_mappings_listed(KioskApp& app, const Action::MappingsListed& listed) {
     AdminState* admin = admin_of(app);
-    if (!listed.sorted || !admin || admin->mappings_request != listed.request) return;  // stale
+    if (!listed.sorted) return;  // taken already
     auto sorted = std::move(listed.sorted);
+    if (!admin || admin->mappings_request != listed.request) {  // admin mode was left or entered again
+        app.background->discard(std::move(sorted));
+        return;
+    }
     admin->mappings_request = 0;
     app.background->discard(replace_mappings(*admin, std::move(*sorted)));
     app.background->discard(std::move(sorted));
