@@ -112,6 +112,20 @@ class FileChanges(KioskTestCase):
         k.wait_for_log("Tag 0000000002 -> playing blue.mp4")
         self.plays(BLUE, "blue picture")
 
+    def test_a_new_video_leaves_the_assign_selection_on_its_video(self):
+        k = self.start({"videos/b.mp4": dict(color="red", seconds=1), "videos/c.mp4": dict(color="blue", seconds=1)},
+                       {})
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")
+        k.keys("Down")  # c.mp4
+        # Before the next scan, a video arrives that sorts before the selected one.
+        make_clip(k.path("incoming.mp4"), color="green", seconds=1, audio=False)
+        os.rename(k.path("incoming.mp4"), k.path("videos/a.mp4"))
+        k.wait_for_log("Video folder changed: 3 videos")
+        k.scan("0000000001")
+        k.wait_for_log("Mapping tag 0000000001 to c.mp4")
+        self.assertNotIn("to b.mp4", k.log())
+
     def test_without_watch_changed_files_are_not_taken_up(self):
         k = self.start({"videos/red.mp4": dict(color="red", seconds=2), "videos/blue.mp4": dict(color="blue", seconds=1)},
                        {"0000000001": "red.mp4"}, watch=False)
