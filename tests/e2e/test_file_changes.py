@@ -7,6 +7,7 @@ Without --watch, the files are read at start only."""
 import json
 import os
 import shutil
+import time
 
 from PIL import Image
 
@@ -125,6 +126,21 @@ class FileChanges(KioskTestCase):
         k.scan("0000000001")
         k.wait_for_log("Mapping tag 0000000001 to c.mp4")
         self.assertNotIn("to b.mp4", k.log())
+
+    def test_a_new_reader_timeout_keeps_the_repeat_guard(self):
+        k = self.start({"videos/a.mp4": dict(color="red", seconds=1)}, {})
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")
+        k.scan("0000000001")
+        first = time.monotonic()
+        self.replace_by_rename("config.json", config(input_timeout_ms=80))
+        self.reloaded("config.json", 1)
+        # The same tag, still on the reader, read again within the two seconds.
+        k.tag("0000000001")
+        if time.monotonic() - first > 1.8:
+            self.skipTest("the reload took too long here to read the tag again within two seconds")
+        k.scan("0000000002")
+        self.assertEqual(k.count("RFID Tag detected: 0000000001"), 1)
 
     def test_without_watch_changed_files_are_not_taken_up(self):
         k = self.start({"videos/red.mp4": dict(color="red", seconds=2), "videos/blue.mp4": dict(color="blue", seconds=1)},
