@@ -52,7 +52,7 @@ def main():
     log_path = work / "stderr.log"
     env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="dummy", SPDLOG_LEVEL="info,tessivo::ui=debug")
     with open(log_path, "wb") as log:
-        proc = subprocess.Popen([args.binary, "--mock"], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=log)
+        proc = subprocess.Popen([args.binary, "--mock", "--watch"], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=log)
     try:
         text = lambda: log_path.read_text(errors="replace")  # noqa: E731
         wait_until(lambda: "initialized" in text() and "logo" in text(), what="kiosk ready")

@@ -81,6 +81,7 @@ e2e_started=$SECONDS
     test_settings.ReadOnlyConfig.test_changes_take_effect_without_being_saved \
     test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo \
     test_file_changes.FileChanges.test_mapping_replaced_by_rename_edited_in_place_and_broken \
+    test_file_changes.FileChanges.test_a_settings_folder_deleted_and_made_again_is_taken_up \
     test_picture_colours.PictureColours \
     test_picture_edges.PictureEdges \
     test_any_screen.UncoveredPicture \

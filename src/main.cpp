@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")
         ->option_text("<MAPPING>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
+    cli.add_flag("--watch", args.watch,
+                 "Take up changes other programs make to the config and mapping files and to the video folder "
+                 "while running");
     if (tag_devices_supported())
         cli.add_option("--reader", args.reader,
                        "Read tags from this input device (/dev/input/...) alone, whatever has the focus")

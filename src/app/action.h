@@ -54,6 +54,7 @@ struct ConfigFileChanged {
     Config config;
     FileVersion version;
     std::optional<std::vector<std::string>> videos;  // its video folder's listing; none: unreadable
+    uint64_t own_saves_before = 0;                   // the kiosk's saves written before the file was read
     bool operator==(const ConfigFileChanged&) const = default;
 };
 struct MappingFileChanged {
@@ -62,12 +63,29 @@ struct MappingFileChanged {
     mutable std::shared_ptr<std::unordered_map<std::string, std::string>> table;
     mutable std::shared_ptr<std::vector<std::pair<std::string, std::string>>> sorted;  // for the Manage list
     FileVersion version;
+    uint64_t own_saves_before = 0;  // the kiosk's saves written before the file was read
     bool operator==(const MappingFileChanged&) const = default;
 };
 struct VideoFolderChanged {
     std::string folder;
     std::optional<std::vector<std::string>> videos;  // none: unreadable
     bool operator==(const VideoFolderChanged&) const = default;
+};
+// A save of mapping.json after an assignment (a video) or a deletion (none)
+// has ended, on the thread that writes it.
+struct MappingSaved {
+    std::string tag;
+    std::optional<std::string> video;
+    std::optional<Error> failure;
+    std::optional<Instant> entered{};  // the scan's Enter, for the play log
+    WallTime scanned_at{};
+    bool operator==(const MappingSaved&) const = default;
+};
+// The Manage list taken on entering admin mode, sorted off the UI thread.
+struct MappingsListed {
+    uint64_t request = 0;
+    mutable std::shared_ptr<std::vector<std::pair<std::string, std::string>>> sorted;  // taken once
+    bool operator==(const MappingsListed&) const = default;
 };
 }  // namespace actions
 
@@ -79,7 +97,8 @@ using ActionVariant =
                  actions::SetFullscreen, actions::SetAdminCodeEnabled, actions::MoveVideoUp, actions::MoveVideoDown,
                  actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
                  actions::RowDown, actions::Left, actions::Right, actions::Activate, actions::ConfigFileChanged,
-                 actions::MappingFileChanged, actions::VideoFolderChanged>;
+                 actions::MappingFileChanged, actions::VideoFolderChanged, actions::MappingSaved,
+                 actions::MappingsListed>;
 
 // `Action::TagScanned{"0004567890"}` reads as in the design notes.
 struct Action : ActionVariant {
@@ -116,9 +135,11 @@ struct Action : ActionVariant {
     using ConfigFileChanged = actions::ConfigFileChanged;
     using MappingFileChanged = actions::MappingFileChanged;
     using VideoFolderChanged = actions::VideoFolderChanged;
+    using MappingSaved = actions::MappingSaved;
+    using MappingsListed = actions::MappingsListed;
 };
 
-static_assert(std::variant_size_v<ActionVariant> == 32);
+static_assert(std::variant_size_v<ActionVariant> == 34);
 
 using Actions = std::vector<Action>;
 

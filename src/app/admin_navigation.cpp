@@ -86,6 +86,35 @@ std::optional<std::pair<std::string, std::string>> take_selected_mapping(AdminSt
     return pair;
 }
 
+namespace {
+
+template <class T, class Same>
+uint32_t follow_selection(uint32_t selected, const std::vector<T>& before, const std::vector<T>& after, Same same) {
+    if (after.empty()) return 0;
+    if (selected < before.size()) {
+        const auto it = std::find_if(after.begin(), after.end(), [&](const T& e) { return same(before[selected], e); });
+        if (it != after.end()) return static_cast<uint32_t>(it - after.begin());
+    }
+    return std::min<uint32_t>(selected, static_cast<uint32_t>(after.size() - 1));
+}
+
+}  // namespace
+
+void replace_videos(AdminState& admin, std::vector<std::string> videos) {
+    admin.selected_video = follow_selection(admin.selected_video, admin.videos, videos,
+                                            [](const auto& a, const auto& b) { return a == b; });
+    admin.videos = std::move(videos);
+}
+
+std::vector<std::pair<std::string, std::string>> replace_mappings(
+    AdminState& admin, std::vector<std::pair<std::string, std::string>> mappings) {
+    // Delete removes the selected tag: the tag is what the selection follows.
+    admin.selected_mapping = follow_selection(admin.selected_mapping, admin.mappings, mappings,
+                                              [](const auto& a, const auto& b) { return a.first == b.first; });
+    std::swap(admin.mappings, mappings);
+    return mappings;
+}
+
 void sort_mappings(std::vector<std::pair<std::string, std::string>>& mappings) {
     // std::string compares like memcmp (unsigned bytes), a prefix first.
     std::stable_sort(mappings.begin(), mappings.end(),

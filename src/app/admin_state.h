@@ -36,6 +36,11 @@ struct AdminState {
     uint32_t selected_video = 0;
     uint32_t selected_mapping = 0;
     AdminScreen screen = AdminScreen::Assign;
+    // Not 0 while the Manage list of that request is being taken (a large
+    // mapping file is sorted off the frame loop).
+    uint64_t mappings_request = 0;
+    // The operator's last assignment, while it is in force.
+    std::optional<std::pair<std::string, std::string>> assigned;
 
     bool operator==(const AdminState&) const = default;
 };

@@ -36,6 +36,52 @@ void log_failed_save(const Error& error) {
 
 AdminState* admin_of(KioskApp& app) { return std::get_if<AdminState>(&app.state); }
 
+// Writes mapping.json on the background thread: a file of a million tags
+// takes the best part of a second. `outcome` is applied, with the save's
+// failure if any, as soon as the write has ended.
+void save_mappings(KioskApp& app, Action::MappingSaved outcome) {
+    app.mapping_store->save_asked();
+    auto task = [store = app.mapping_store, outcome = std::move(outcome)]() mutable -> std::optional<Action> {
+        // The newest contents: a save that waited behind another writes what is in force now.
+        if (Status written = store->write(store->contents(), true); !written) outcome.failure = written.error();
+        return Action(std::move(outcome));
+    };
+    if (auto done = app.background->run(std::move(task), app.background_wait)) apply_action(app, *done);
+}
+
+void on_mapping_saved(KioskApp& app, const Action::MappingSaved& saved) {
+    AdminState* admin = admin_of(app);
+    const std::string& tag = saved.tag;
+    if (!saved.video) {  // a deletion
+        if (saved.failure) {
+            logs::core().error("Failed to delete mapping: {}", saved.failure->message);
+            logs::log_cause(logs::core(), *saved.failure);
+            if (admin) admin->message = "ERROR: " + saved.failure->message;
+        } else {
+            logs::core().info("Deleted mapping for tag: {}", tag);
+            if (admin) admin->message = "DELETED: Tag " + tag;
+        }
+        return;
+    }
+    const PendingScan scan{saved.entered, saved.scanned_at};
+    if (saved.failure) {
+        logs::core().error("Failed to save mapping: {}", saved.failure->message);
+        logs::log_cause(logs::core(), *saved.failure);
+        if (admin) admin->message = "ERROR: Failed to save mapping";
+        note_scan(app, scan, tag, saved.video, ScanOutcome::Failed);
+        return;
+    }
+    note_scan(app, scan, tag, saved.video, ScanOutcome::Assigned);
+    // Another program's mapping may have replaced it meanwhile; the screen says so already.
+    if (admin && app.mapping_store->lookup(tag) == saved.video)
+        admin->message = "SUCCESS: " + tag + " -> " + *saved.video;
+}
+
+// Large lists are freed off the frame loop.
+void discard_admin_lists(KioskApp& app) {
+    if (AdminState* admin = admin_of(app)) app.background->discard(std::move(admin->mappings));
+}
+
 void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
     const std::string& tag = scanned.tag;
     const PendingScan scan{scanned.entered, app.wall_now()};
@@ -73,18 +119,12 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                    [&](OpeningState&) { ignored(); },
                    [&](AdminState& admin) {
                        if (admin.selected_video >= admin.videos.size()) return;
-                       const std::string& video = admin.videos[admin.selected_video];
+                       const std::string video = admin.videos[admin.selected_video];
                        logs::core().info("Mapping tag {} to {}", tag, video);
-                       if (auto saved = app.mapping_store->assign(tag, video); !saved) {
-                           logs::core().error("Failed to save mapping: {}", saved.error().message);
-                           logs::log_cause(logs::core(), saved.error());
-                           admin.message = "ERROR: Failed to save mapping";
-                           note_scan(app, scan, tag, video, ScanOutcome::Failed);
-                       } else {
-                           admin.message = "SUCCESS: " + tag + " -> " + video;
-                           note_scan(app, scan, tag, video, ScanOutcome::Assigned);
-                       }
                        admin.scanned_tag = tag;
+                       admin.assigned = std::make_pair(tag, video);
+                       app.mapping_store->change(tag, video);  // in force at once, whatever the save does
+                       save_mappings(app, Action::MappingSaved{tag, video, std::nullopt, scan.entered, scan.at});
                    },
                },
                app.state);
@@ -96,14 +136,9 @@ void on_delete_selected(KioskApp& app) {
     const auto pair = take_selected_mapping(*admin);
     if (!pair) return;
     const std::string& tag = pair->first;
-    if (auto removed = app.mapping_store->remove(tag); !removed) {
-        logs::core().error("Failed to delete mapping: {}", removed.error().message);
-        logs::log_cause(logs::core(), removed.error());
-        admin->message = "ERROR: " + removed.error().message;
-    } else {
-        logs::core().info("Deleted mapping for tag: {}", tag);
-        admin->message = "DELETED: Tag " + tag;
-    }
+    if (admin->assigned && admin->assigned->first == tag) admin->assigned.reset();
+    app.mapping_store->change(tag, std::nullopt);
+    save_mappings(app, Action::MappingSaved{tag, std::nullopt, std::nullopt});
 }
 
 void on_set_video_directory(KioskApp& app, const std::string& path) {
@@ -156,31 +191,37 @@ void on_move_video(KioskApp& app, const std::string& name, bool up) {
     save_config(app);
 }
 
-// Another program's version of a file replaces the kiosk's: the log says so,
-// and says when it also replaces a save of the kiosk's own.
-void take_over(KioskApp& app, const std::string& path, FileVersion version) {
+// Whether another program's version of a file, read after `own_saves_before`
+// of the kiosk's saves had reached it, is the later write. The order in which
+// the writes reached the file decides: a save of the kiosk's that reached it
+// after that version was read, or has yet to, replaces it. The log says
+// whose write won.
+bool take_over(KioskApp& app, const std::string& path, FileVersion version, uint64_t own_saves_before) {
+    if (app.known_files->own_save_since(path, own_saves_before)) {
+        app.known_files->note_replaced_by_own_save(path, version);
+        return false;
+    }
     if (app.known_files->kiosk_wrote_since_taken_over(path))
         logs::core().warn("{} was changed by the kiosk and by another program; the other program's later write wins",
                           path);
     else
         logs::core().info("{} was changed by another program; reloaded", path);
     app.known_files->remember(path, version);
+    return true;
 }
 
 void show_videos(KioskApp& app, const std::optional<std::vector<std::string>>& videos) {
     app.idle_screen.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, app.now());
-    if (AdminState* admin = admin_of(app)) {
-        admin->videos = videos ? *videos : std::vector<std::string>{};
-        if (admin->selected_video >= admin->videos.size()) admin->selected_video = 0;
-    }
+    if (AdminState* admin = admin_of(app)) replace_videos(*admin, videos ? *videos : std::vector<std::string>{});
 }
 
 void on_config_file_changed(KioskApp& app, const Action::ConfigFileChanged& changed) {
-    take_over(app, app.config_path, changed.version);
+    if (!take_over(app, app.config_path, changed.version, changed.own_saves_before)) return;
     const Config before = std::exchange(app.config, changed.config);
-    // The stored mock mode is not the running one: that follows --mock.
-    if (before.input_timeout_ms != app.config.input_timeout_ms)
-        app.tag_reader = TagReader(app.config.input_timeout_ms, app.tag_reader.mock());
+    // The stored mock mode is not the running one: that follows --mock. A new
+    // gap limit keeps the duplicate memory, so a tag left on the reader does
+    // not play twice.
+    if (before.input_timeout_ms != app.config.input_timeout_ms) app.tag_reader.set_timeout(app.config.input_timeout_ms);
     if (before.logo.path != app.config.logo.path) app.idle_screen.reload_logo();
     if (before.video_directory != app.config.video_directory) {
         logs::core().info("Video directory: {}", app.config.video_directory);
@@ -188,21 +229,52 @@ void on_config_file_changed(KioskApp& app, const Action::ConfigFileChanged& chan
     }
 }
 
+// The status line tells the operator when another program's file undid the
+// assignment just made: the tag plays what that file says.
+void note_replaced_assignment(KioskApp& app, AdminState& admin) {
+    if (!admin.assigned) return;
+    const auto& [tag, video] = *admin.assigned;
+    const auto now = app.mapping_store->lookup(tag);
+    if (now == video) return;
+    admin.message = now ? "REPLACED: another program's mapping file maps " + tag + " to " + *now
+                        : "REPLACED: another program's mapping file has no video for " + tag;
+    admin.assigned.reset();
+}
+
 void on_mapping_file_changed(KioskApp& app, const Action::MappingFileChanged& changed) {
     if (!changed.table) return;  // taken already
-    take_over(app, app.mapping_store->path(), changed.version);
-    app.mapping_store->replace_all(std::move(*changed.table));
-    changed.table.reset();
-    if (AdminState* admin = admin_of(app)) {
-        if (changed.sorted) {
-            admin->mappings = std::move(*changed.sorted);
-        } else {
-            admin->mappings = app.mapping_store->snapshot();
-            sort_mappings(admin->mappings);
-        }
-        if (admin->selected_mapping >= admin->mappings.size()) admin->selected_mapping = 0;
+    auto table = std::move(changed.table);
+    auto sorted = std::move(changed.sorted);
+    if (!take_over(app, app.mapping_store->path(), changed.version, changed.own_saves_before)) {
+        app.background->discard(std::move(table));
+        app.background->discard(std::move(sorted));
+        return;
     }
-    changed.sorted.reset();
+    app.background->discard(app.mapping_store->replace_all(std::move(*table)));
+    app.background->discard(std::move(table));
+    if (AdminState* admin = admin_of(app)) {
+        if (!sorted) {
+            sorted = std::make_shared<std::vector<std::pair<std::string, std::string>>>(app.mapping_store->snapshot());
+            sort_mappings(*sorted);
+        }
+        app.background->discard(replace_mappings(*admin, std::move(*sorted)));
+        admin->mappings_request = 0;  // a listing still being taken is older
+        note_replaced_assignment(app, *admin);
+    }
+    app.background->discard(std::move(sorted));
+}
+
+void on_mappings_listed(KioskApp& app, const Action::MappingsListed& listed) {
+    AdminState* admin = admin_of(app);
+    if (!listed.sorted) return;  // taken already
+    auto sorted = std::move(listed.sorted);
+    if (!admin || admin->mappings_request != listed.request) {  // admin mode was left or entered again
+        app.background->discard(std::move(sorted));
+        return;
+    }
+    admin->mappings_request = 0;
+    app.background->discard(replace_mappings(*admin, std::move(*sorted)));
+    app.background->discard(std::move(sorted));
 }
 
 void on_video_folder_changed(KioskApp& app, const Action::VideoFolderChanged& changed) {
@@ -249,9 +321,17 @@ void enter_admin(KioskApp& app) {
     } else {
         logs::core().error("Failed to list videos: {}", listed.error().message);
     }
-    admin.mappings = app.mapping_store->snapshot();
-    sort_mappings(admin.mappings);
+    // The mappings as they are now, copied and sorted on the background thread.
+    const uint64_t request = ++app.mapping_lists_asked;
+    admin.mappings_request = request;
+    discard_admin_lists(app);
     app.state = std::move(admin);
+    auto task = [contents = app.mapping_store->contents(), request]() -> std::optional<Action> {
+        auto sorted = std::make_shared<std::vector<std::pair<std::string, std::string>>>(contents.pairs());
+        sort_mappings(*sorted);
+        return Action::MappingsListed{request, std::move(sorted)};
+    };
+    if (auto done = app.background->run(std::move(task), app.background_wait)) apply_action(app, *done);
 }
 
 void apply_action(KioskApp& app, const Action& action) {
@@ -262,6 +342,7 @@ void apply_action(KioskApp& app, const Action& action) {
                    },
                    [&](const Action::ExitAdmin&) {
                        logs::core().info("Exiting assignment mode");
+                       discard_admin_lists(app);
                        app.state = IdleState{};
                        app.tag_reader.clear_buffer();
                    },
@@ -330,6 +411,8 @@ void apply_action(KioskApp& app, const Action& action) {
                    [&](const Action::ConfigFileChanged& a) { on_config_file_changed(app, a); },
                    [&](const Action::MappingFileChanged& a) { on_mapping_file_changed(app, a); },
                    [&](const Action::VideoFolderChanged& a) { on_video_folder_changed(app, a); },
+                   [&](const Action::MappingSaved& a) { on_mapping_saved(app, a); },
+                   [&](const Action::MappingsListed& a) { on_mappings_listed(app, a); },
                },
                static_cast<const ActionVariant&>(action));
 }

@@ -42,7 +42,10 @@ void FileReloader::changed(const std::string& path) {
     const std::filesystem::path p = normal_absolute_path(path);
     const std::lock_guard lock(mutex_);
     const Instant now = steady_now();
-    const std::array<bool, kWhichCount> hit{p == config_, p == mapping_,
+    // A folder reported as a whole (it appeared again, or too much changed to
+    // list) may hold a new version of the file.
+    const std::array<bool, kWhichCount> hit{p == config_ || p == config_.parent_path(),
+                                            p == mapping_ || p == mapping_.parent_path(),
                                             p == video_folder_ || p.parent_path() == video_folder_};
     bool any = false;
     for (uint8_t which = 0; which < kWhichCount; ++which) {
@@ -132,6 +135,7 @@ void FileReloader::refuse(Which which, FileVersion version, const Error& error) 
 }
 
 void FileReloader::reload_config() {
+    const uint64_t own_saves_before = known_->own_saves_written(config_path_);  // before the read, not after
     auto text = read_changed(config_path_, ConfigFile);
     if (!text) return;
     const FileVersion version = version_of(*text);
@@ -142,12 +146,13 @@ void FileReloader::reload_config() {
     }
     refused_[ConfigFile].reset();
     auto videos = videos_in(config->video_directory);
-    Action changed = Action::ConfigFileChanged{std::move(config.value()), version, std::move(videos)};
+    Action changed = Action::ConfigFileChanged{std::move(config.value()), version, std::move(videos), own_saves_before};
     const std::lock_guard lock(mutex_);
     ready_.push_back(std::move(changed));
 }
 
 void FileReloader::reload_mapping() {
+    const uint64_t own_saves_before = known_->own_saves_written(mapping_path_);  // before the read, not after
     auto text = read_changed(mapping_path_, MappingFile);
     if (!text) return;
     const FileVersion version = version_of(*text);
@@ -162,7 +167,7 @@ void FileReloader::reload_mapping() {
     sort_mappings(*sorted);
     Action changed = Action::MappingFileChanged{
         std::make_shared<std::unordered_map<std::string, std::string>>(std::move(table.value())), std::move(sorted),
-        version};
+        version, own_saves_before};
     const std::lock_guard lock(mutex_);
     ready_.push_back(std::move(changed));
 }

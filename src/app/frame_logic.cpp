@@ -74,11 +74,15 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
             }
         }
     }
+    // Before the keys' actions, so a tag is looked up in the newest mapping;
+    // finished saves first, so that a reload that replaces an assignment
+    // comes after the assignment's outcome.
+    Actions earlier = app.background->take_finished();
     if (app.file_reloader) {
-        // Before the keys' actions, so a tag is looked up in the newest mapping.
         Actions reloads = app.file_reloader->take_ready();
-        actions.insert(actions.begin(), reloads.begin(), reloads.end());
+        earlier.insert(earlier.end(), reloads.begin(), reloads.end());
     }
+    actions.insert(actions.begin(), earlier.begin(), earlier.end());
     apply_actions(app, actions);
     if (app.file_reloader) app.file_reloader->set_video_directory(app.config.video_directory);
     return quit;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/background_tasks.h"
 #include "app/file_reloader.h"
 #include "app/idle_screen_state.h"
 #include "app/kiosk_metrics.h"
@@ -46,6 +47,12 @@ struct KioskApp {
     // Counted always, written only with --metrics; never null.
     std::shared_ptr<KioskMetrics> metrics = std::make_shared<KioskMetrics>();
     WallNowFn wall_now = tessivo::wall_now;  // tests replace it
+    // Mapping saves and the Manage list's sorting; never null.
+    std::shared_ptr<BackgroundTasks> background = std::make_shared<BackgroundTasks>();
+    // How long a frame waits for such work before it leaves its outcome to a
+    // later frame (tests wait for all of it).
+    SteadyClock::duration background_wait = std::chrono::milliseconds(20);
+    uint64_t mapping_lists_asked = 0;  // numbers the Manage list requests
 };
 
 }  // namespace tessivo

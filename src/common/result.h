@@ -17,6 +17,7 @@ struct Error {
     }
     // "message (cause)" for diagnostics; user-facing text uses `message` alone.
     std::string detailed() const { return cause.empty() ? message : message + " (" + cause + ")"; }
+    bool operator==(const Error&) const = default;
 };
 
 template <class T>

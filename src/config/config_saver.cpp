@@ -22,6 +22,9 @@ ConfigSaver::~ConfigSaver() {
 uint64_t ConfigSaver::hand_over(Job job) {
     const std::lock_guard lock(mutex_);
     job.number = ++handed_over_;
+    // One save in the counting per text that will reach the file: a text
+    // replaced before its turn is never written.
+    if (known_ && !pending_) known_->own_save_asked(job.path);
     pending_ = std::move(job);
     changed_.notify_all();
     return handed_over_;
@@ -55,6 +58,7 @@ void ConfigSaver::write_jobs() {
         if (known_) known_->before_own_write(job.path);
         Status written = write_config_file(job.path, job.text);
         if (written && known_) known_->after_own_write(job.path, job.text);
+        if (known_) known_->own_save_ended(job.path, written.ok());
         if (!written && job.report) {
             logs::core().error("Failed to save config: {}", written.error().message);
             logs::log_cause(logs::core(), written.error());

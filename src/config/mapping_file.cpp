@@ -6,18 +6,40 @@
 
 namespace tessivo {
 
-Result<std::string> serialize_mappings(const std::vector<TagMappingStore::Pair>& pairs) {
-    if (pairs.empty()) return std::string("{}");
+namespace {
+
+// `each(f)` calls f(tag, video) for every entry.
+template <class Each>
+Result<std::string> serialize_entries(Each&& each) {
     std::string out = "{";
-    for (const auto& [tag, video] : pairs) {
-        if (!is_valid_utf8(tag) || !is_valid_utf8(video)) return Error::make("Failed to serialize mappings");
+    bool valid = true;
+    each([&](const std::string& tag, const std::string& video) {
+        if (!valid) return;
+        if (!is_valid_utf8(tag) || !is_valid_utf8(video)) {
+            valid = false;
+            return;
+        }
         out += out.size() == 1 ? "\n  " : ",\n  ";
         append_json_string(out, tag);
         out += ": ";
         append_json_string(out, video);
-    }
+    });
+    if (!valid) return Error::make("Failed to serialize mappings");
+    if (out.size() == 1) return std::string("{}");
     out += "\n}";
     return out;
+}
+
+}  // namespace
+
+Result<std::string> serialize_mappings(const std::vector<TagMappingStore::Pair>& pairs) {
+    return serialize_entries([&](auto&& f) {
+        for (const auto& [tag, video] : pairs) f(tag, video);
+    });
+}
+
+Result<std::string> serialize_mapping_contents(const TagMappingStore::Contents& contents) {
+    return serialize_entries([&](auto&& f) { contents.for_each(f); });
 }
 
 Result<std::unordered_map<std::string, std::string>> parse_mappings(std::string_view text) {

@@ -72,6 +72,8 @@ bool TagReader::ends_burst(Key key, Instant at) const {
     return key == Key::Enter && last_key_at_ && saturating_elapsed(*last_key_at_, at) <= timeout_;
 }
 
+void TagReader::set_timeout(uint64_t timeout_ms) { timeout_ = timeout_from_ms(timeout_ms); }
+
 void TagReader::clear_buffer() {
     buffer_.clear();
     last_key_at_.reset();

@@ -38,6 +38,9 @@ public:
 
     // Leaving admin mode: drop partial input, keep the duplicate memory.
     void clear_buffer();
+    // A new gap limit from a changed config file; what was read so far, and
+    // the duplicate memory, stay.
+    void set_timeout(uint64_t timeout_ms);
 
     bool mock() const { return mock_; }
     const std::string& buffer() const { return buffer_; }

@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace tessivo {
@@ -23,6 +27,18 @@ namespace {
 constexpr int kRetryMs = 2000;
 constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                              IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// On the folder above a missing one: a folder made or moved in there.
+constexpr uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
+
+// The nearest folder above `folder` that exists, if any.
+std::optional<std::string> existing_ancestor(const std::string& folder) {
+    std::error_code error;
+    for (std::filesystem::path p = std::filesystem::path(folder).parent_path(); !p.empty(); p = p.parent_path()) {
+        if (std::filesystem::is_directory(p, error)) return p.string();
+        if (p == p.root_path()) break;
+    }
+    return std::nullopt;
+}
 
 class InotifyWatcher final : public FolderWatcher {
 public:
@@ -50,7 +66,7 @@ public:
                 if (wanted_.contains(it->second)) {
                     ++it;
                 } else {
-                    inotify_rm_watch(inotify_, it->first);
+                    if (!ancestor_of_.contains(it->first)) inotify_rm_watch(inotify_, it->first);
                     it = folder_of_.erase(it);
                 }
             }
@@ -69,48 +85,82 @@ private:
         return std::any_of(folder_of_.begin(), folder_of_.end(), [&](const auto& e) { return e.second == folder; });
     }
 
-    // Returns the folders newly watched.
+    // Watches the wanted folders that exist; returns those newly watched. A
+    // folder that does not exist is looked for again when a folder is created
+    // in the nearest one above it that does (a folder deleted and made again,
+    // a video folder created later), and every few seconds in any case.
     std::vector<std::string> add_missing_locked() {
         std::vector<std::string> added;
-        missing_ = false;
-        for (const std::string& folder : wanted_) {
-            if (watched_locked(folder)) continue;
-            const int wd = inotify_add_watch(inotify_, folder.c_str(), kEvents);
-            if (wd < 0) {
+        std::set<std::string> ancestors;
+        // Twice: a folder created while the watch above it was being set up is not missed.
+        for (int pass = 0; pass < 2; ++pass) {
+            missing_ = false;
+            ancestors.clear();
+            for (const std::string& folder : wanted_) {
+                if (watched_locked(folder)) continue;
+                const int wd = inotify_add_watch(inotify_, folder.c_str(), kEvents);
+                if (wd >= 0) {
+                    folder_of_[wd] = folder;
+                    added.push_back(folder);
+                    continue;
+                }
                 missing_ = true;
+                if (auto above = existing_ancestor(folder)) ancestors.insert(*above);
+            }
+            watch_ancestors_locked(ancestors);
+            if (!missing_) break;
+        }
+        next_retry_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryMs);
+        return added;
+    }
+
+    void watch_ancestors_locked(const std::set<std::string>& ancestors) {
+        for (auto it = ancestor_of_.begin(); it != ancestor_of_.end();) {
+            if (ancestors.contains(it->second)) {
+                ++it;
                 continue;
             }
-            folder_of_[wd] = folder;
-            added.push_back(folder);
+            if (!folder_of_.contains(it->first)) inotify_rm_watch(inotify_, it->first);
+            it = ancestor_of_.erase(it);
         }
-        return added;
+        for (const std::string& ancestor : ancestors) {
+            if (std::any_of(ancestor_of_.begin(), ancestor_of_.end(),
+                            [&](const auto& e) { return e.second == ancestor; }))
+                continue;
+            // Added to whatever this folder is watched for already, should it be wanted itself.
+            const int wd = inotify_add_watch(inotify_, ancestor.c_str(), kAncestorEvents);
+            if (wd >= 0) ancestor_of_[wd] = ancestor;
+        }
     }
 
     void run() {
         alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
         for (;;) {
-            bool retry = false;
+            int timeout_ms = -1;
             {
                 const std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                retry = missing_;
+                if (missing_) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        next_retry_ - std::chrono::steady_clock::now());
+                    timeout_ms = static_cast<int>(std::max<int64_t>(0, left.count()));
+                }
             }
             std::array<pollfd, 2> fds{pollfd{inotify_, POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
-            const int ready = ::poll(fds.data(), fds.size(), retry ? kRetryMs : -1);
+            const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
             if (ready < 0 && errno != EINTR) return;
-            if (fds[1].revents & POLLIN) {
+            if (ready > 0 && (fds[1].revents & POLLIN)) {
                 uint64_t count = 0;
                 [[maybe_unused]] const auto n = ::read(wake_, &count, sizeof count);
             }
-            if (ready == 0) {
-                std::vector<std::string> appeared;
-                {
-                    const std::lock_guard lock(mutex_);
-                    appeared = add_missing_locked();
-                }
-                for (const std::string& folder : appeared) changed_(folder);
+            if (ready > 0 && (fds[0].revents & POLLIN)) read_events(buffer);
+            // Due whatever else keeps arriving: changes elsewhere must not put off the look.
+            std::vector<std::string> appeared;
+            {
+                const std::lock_guard lock(mutex_);
+                if (missing_ && std::chrono::steady_clock::now() >= next_retry_) appeared = add_missing_locked();
             }
-            if (fds[0].revents & POLLIN) read_events(buffer);
+            for (const std::string& folder : appeared) changed_(folder);
         }
     }
 
@@ -120,18 +170,27 @@ private:
         std::vector<std::string> paths;
         {
             const std::lock_guard lock(mutex_);
+            bool look_again = false;
             for (ssize_t at = 0; at < length;) {
                 inotify_event event{};
                 std::memcpy(&event, buffer.data() + at, sizeof event);
                 const char* name = buffer.data() + at + sizeof event;
                 at += static_cast<ssize_t>(sizeof event + event.len);
+                if (const auto above = ancestor_of_.find(event.wd); above != ancestor_of_.end()) {
+                    if (event.mask & IN_IGNORED) {
+                        ancestor_of_.erase(above);
+                        look_again = true;
+                    } else if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+                        look_again = true;  // perhaps the missing folder, or a folder on the way to it
+                    }
+                }
                 const auto it = folder_of_.find(event.wd);
                 if (it == folder_of_.end()) continue;
                 const std::string folder = it->second;
                 if (event.mask & IN_IGNORED) {
-                    // The folder went: look for it again until it is back.
+                    // The folder went: watch the one above it for its return.
                     folder_of_.erase(it);
-                    missing_ = missing_ || wanted_.contains(folder);
+                    look_again = look_again || wanted_.contains(folder);
                     paths.push_back(folder);
                 } else if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
                     paths.push_back(folder);
@@ -139,6 +198,10 @@ private:
                     paths.push_back(folder + "/" + std::string(name));
                 }
             }
+            // A folder back again is reported as a whole: what was written
+            // into it before its watch was set up is read all the same.
+            if (look_again)
+                for (std::string& folder : add_missing_locked()) paths.push_back(std::move(folder));
         }
         for (const std::string& path : paths) changed_(path);
     }
@@ -147,11 +210,13 @@ private:
     const int wake_;
     Changed changed_;
     std::mutex mutex_;
-    std::set<std::string> wanted_;          // guarded by mutex_
-    std::map<int, std::string> folder_of_;  // guarded by mutex_: watch descriptor -> folder
-    bool missing_ = false;                  // guarded by mutex_: a wanted folder is not watched
-    bool stopping_ = false;                 // guarded by mutex_
-    std::thread thread_;                    // last: starts once the fields above exist
+    std::set<std::string> wanted_;            // guarded by mutex_
+    std::map<int, std::string> folder_of_;    // guarded by mutex_: watch descriptor -> wanted folder
+    std::map<int, std::string> ancestor_of_;  // guarded by mutex_: watch descriptor -> folder above a missing one
+    bool missing_ = false;                    // guarded by mutex_: a wanted folder is not watched
+    std::chrono::steady_clock::time_point next_retry_;  // guarded by mutex_
+    bool stopping_ = false;                             // guarded by mutex_
+    std::thread thread_;                                // last: starts once the fields above exist
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -19,11 +20,14 @@
 namespace tessivo {
 namespace {
 
-// A folder that is not there yet (a video folder created later) is looked for this often.
-constexpr DWORD kRetryMs = 2000;
+// A folder that is not there (a video folder created later, a folder deleted
+// and made again) is looked for this often.
+constexpr DWORD kRetryMs = 1000;
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
                           FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
 constexpr DWORD kBufferBytes = 64 * 1024;
+// Watched folders are looked at this often for having been deleted.
+constexpr DWORD kCheckMs = 2000;
 
 // One watched folder: its handle, the pending read and the buffer it fills.
 struct Folder {
@@ -53,6 +57,22 @@ struct Folder {
         if (handle == INVALID_HANDLE_VALUE) return false;
         event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         return event && read();
+    }
+
+    // A deleted folder whose handle is still open stays "delete pending": it
+    // reports nothing more, and no folder of that name can be made until the
+    // handle is closed.
+    bool gone() const {
+        FILE_STANDARD_INFO info{};
+        if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) || info.DeletePending)
+            return true;
+        // A folder pending deletion can no longer be opened by its name.
+        const HANDLE again = CreateFileW(widen(path).c_str(), FILE_LIST_DIRECTORY,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (again == INVALID_HANDLE_VALUE) return true;
+        CloseHandle(again);
+        return false;
     }
 
     bool read() {
@@ -96,6 +116,7 @@ public:
 private:
     // Returns the folders newly watched.
     std::vector<std::string> update_folders(const std::set<std::string>& wanted) {
+        next_retry_ = GetTickCount64() + kRetryMs;
         std::erase_if(watched_, [&](const auto& f) { return !wanted.contains(f->path); });
         std::vector<std::string> added;
         missing_ = false;
@@ -133,19 +154,46 @@ private:
             std::vector<HANDLE> handles{wake_};
             for (const auto& f : watched_) handles.push_back(f->event);
             const DWORD count = static_cast<DWORD>(std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS));
-            const DWORD ready = WaitForMultipleObjects(count, handles.data(), FALSE, missing_ ? kRetryMs : INFINITE);
-            if (ready == WAIT_TIMEOUT) {
-                for (const std::string& folder : update_folders(wanted)) changed_(folder);
-            } else if (ready > WAIT_OBJECT_0 && ready < WAIT_OBJECT_0 + count) {
+            // A watched folder deleted by a program that holds no handle on it
+            // sends nothing while ours keeps it pending: looked at every few seconds.
+            ULONGLONG due = watched_.empty() ? ULLONG_MAX : next_check_;
+            if (missing_) due = std::min(due, next_retry_);
+            DWORD timeout = INFINITE;
+            if (due != ULLONG_MAX) {
+                const ULONGLONG now = GetTickCount64();
+                timeout = now >= due ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(due - now, kCheckMs));
+            }
+            const DWORD ready = WaitForMultipleObjects(count, handles.data(), FALSE, timeout);
+            if (ready > WAIT_OBJECT_0 && ready < WAIT_OBJECT_0 + count) {
                 read_events(ready - WAIT_OBJECT_0 - 1);
             } else if (ready == WAIT_FAILED) {
                 break;
+            }
+            // Due whatever else keeps arriving: changes elsewhere must not put off the look.
+            // A folder back again is reported as a whole, so that what was
+            // written into it before it was opened again is read all the same.
+            if (GetTickCount64() >= next_check_) close_gone_folders();
+            if (missing_ && GetTickCount64() >= next_retry_) {
+                for (const std::string& folder : update_folders(wanted)) changed_(folder);
             }
         }
         watched_.clear();
         const std::lock_guard lock(mutex_);
         stopped_ = true;
         applied_changed_.notify_all();
+    }
+
+    void close_gone_folders() {
+        next_check_ = GetTickCount64() + kCheckMs;
+        std::vector<std::string> went;
+        std::erase_if(watched_, [&](const auto& f) {
+            if (!f->gone()) return false;
+            went.push_back(f->path);
+            return true;
+        });
+        if (went.empty()) return;
+        missing_ = true;
+        for (const std::string& path : went) changed_(path);
     }
 
     void read_events(size_t index) {
@@ -166,8 +214,9 @@ private:
                 at += info->NextEntryOffset;
             }
         }
-        if (!ok || !folder.read()) {
-            // The folder went (or cannot be read): look for it again until it is back.
+        if (!ok || folder.gone() || !folder.read()) {
+            // The folder went (or cannot be read): its handle is closed, so that
+            // it can be made again, and it is looked for until it is back.
             paths.push_back(folder.path);
             watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(index));
             missing_ = true;
@@ -187,7 +236,9 @@ private:
     // The thread's own: the folders watched, and whether a wanted one is not.
     std::vector<std::unique_ptr<Folder>> watched_;
     bool missing_ = false;
-    std::thread thread_;  // last: starts once the fields above exist
+    ULONGLONG next_retry_ = 0;  // when missing folders are looked for next
+    ULONGLONG next_check_ = 0;  // when watched folders are looked at for having gone
+    std::thread thread_;        // last: starts once the fields above exist
 };
 
 }  // namespace

@@ -99,9 +99,10 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     auto videos = list_videos(config->video_directory);
     idle.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, steady_now());
 
-    // The kiosk's own saves note what they wrote, so they are not read back as changes.
+    // The kiosk's own saves note what they wrote, so they are not read back as
+    // changes. Without watching, the files are never read again while running.
     auto known_files = std::make_shared<KnownFileContents>();
-    store.value()->track_writes(known_files);
+    if (args.watch) store.value()->track_writes(known_files);
 
     auto channel = std::make_shared<UpdateChannel>();
     background.update_check.start(channel);
@@ -124,7 +125,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .key_logging = args.mock,
         .hooks = {},
         .now = steady_now,
-        .config_saver = std::make_unique<ConfigSaver>(known_files),
+        .config_saver = std::make_unique<ConfigSaver>(args.watch ? known_files : nullptr),
         .known_files = known_files,
     });
     // Keys typed into a dialog must not replay in the kiosk afterwards.
@@ -198,7 +199,7 @@ Status run_until_quit(const Args& args) {
                 if (!tag_device)
                     logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
             }
-            file_watching = FileWatching::start(*app);
+            if (args.watch) file_watching = FileWatching::start(*app);
             return {};
         },
         .frame =

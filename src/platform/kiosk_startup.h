@@ -15,6 +15,7 @@ struct Args {
     std::string config = "./config.json";
     std::string mapping = "./mapping.json";
     bool windowed = false;
+    bool watch = false;  // take up other programs' changes to the files and the video folder
     std::string reader;  // the tag reader's own input device; empty: its keys come through the window
     std::string play_log = "./plays.jsonl";  // empty: no play log
     std::string metrics;                     // the Prometheus text file; empty: none

@@ -61,9 +61,10 @@ void status_line(std::string_view s, ImVec4 color) {
     space(10);
 }
 
-void selection_list(const char* id, const std::vector<std::string>& rows, size_t selected, ImVec4 selected_fill) {
-    if (rows.empty()) return;  // a zero-height child would fill the window
-    const float content = ROW_HEIGHT * static_cast<float>(rows.size());
+void selection_list(const char* id, size_t count, size_t selected, ImVec4 selected_fill,
+                    const std::function<std::string(size_t)>& row_text) {
+    if (count == 0) return;  // a zero-height child would fill the window
+    const float content = ROW_HEIGHT * static_cast<float>(count);
     const float width = ImGui::GetContentRegionAvail().x;
     if (!ImGui::BeginChild(id, {width, std::min(content, LIST_MAX_HEIGHT)}, false)) {
         ImGui::EndChild();
@@ -71,19 +72,23 @@ void selection_list(const char* id, const std::vector<std::string>& rows, size_t
     }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImU32 fill = ImGui::GetColorU32(selected_fill);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ImVec2 p = ImGui::GetCursorScreenPos();
-        const float w = ImGui::GetContentRegionAvail().x;
-        if (ImGui::IsRectVisible({w, ROW_HEIGHT})) {
-            const bool is_selected = i == selected;
-            if (is_selected) dl->AddRectFilled(p, {p.x + w, p.y + ROW_HEIGHT}, fill);
-            const std::string& row = rows[i];
-            const ImVec2 ts = text_size(row, LIST_TEXT_SIZE);
-            ImGui::SetCursorScreenPos({p.x + std::max(0.0f, (w - ts.x) * 0.5f), p.y + (ROW_HEIGHT - ts.y) * 0.5f});
-            text(row, LIST_TEXT_SIZE, is_selected ? WHITE : LIGHT_TEXT);
-            ImGui::SetCursorScreenPos(p);
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(count), ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y);
+    while (clipper.Step()) {
+        for (auto i = static_cast<size_t>(clipper.DisplayStart); i < static_cast<size_t>(clipper.DisplayEnd); ++i) {
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            const float w = ImGui::GetContentRegionAvail().x;
+            if (ImGui::IsRectVisible({w, ROW_HEIGHT})) {
+                const bool is_selected = i == selected;
+                if (is_selected) dl->AddRectFilled(p, {p.x + w, p.y + ROW_HEIGHT}, fill);
+                const std::string row = row_text(i);
+                const ImVec2 ts = text_size(row, LIST_TEXT_SIZE);
+                ImGui::SetCursorScreenPos({p.x + std::max(0.0f, (w - ts.x) * 0.5f), p.y + (ROW_HEIGHT - ts.y) * 0.5f});
+                text(row, LIST_TEXT_SIZE, is_selected ? WHITE : LIGHT_TEXT);
+                ImGui::SetCursorScreenPos(p);
+            }
+            ImGui::Dummy({w, ROW_HEIGHT});
         }
-        ImGui::Dummy({w, ROW_HEIGHT});
     }
     ImGui::EndChild();
 }

@@ -49,8 +49,10 @@ void status_line(std::string_view s, ImVec4 color);
 
 // Rows 30 high with centred text of size 17 in a scroll area at most 300 high
 // that shrinks to its content; the selected row is white on `selected_fill`.
-// `rows` already carry their markers.
-void selection_list(const char* id, const std::vector<std::string>& rows, size_t selected, ImVec4 selected_fill);
+// `row_text(i)` gives row i with its marker; only the rows in view are asked
+// for and drawn, so a list of a million rows costs what a screenful does.
+void selection_list(const char* id, size_t count, size_t selected, ImVec4 selected_fill,
+                    const std::function<std::string(size_t)>& row_text);
 
 // 20 points, a separator, 10 points and one dim line.
 void hint_bar(std::string_view s);

@@ -22,11 +22,8 @@ void draw_assign_screen(const AdminState& admin) {
     if (admin.videos.empty()) {
         centered_text("No video files found in videos directory", 16, ERROR_RED);
     } else {
-        std::vector<std::string> rows;
-        rows.reserve(admin.videos.size());
-        for (size_t i = 0; i < admin.videos.size(); ++i)
-            rows.push_back((i == admin.selected_video ? "▶ " : "  ") + admin.videos[i]);
-        selection_list("##videos", rows, admin.selected_video, rgb(0, 100, 200));
+        selection_list("##videos", admin.videos.size(), admin.selected_video, rgb(0, 100, 200),
+                       [&](size_t i) { return (i == admin.selected_video ? "▶ " : "  ") + admin.videos[i]; });
     }
 
     hint_bar("↑/↓ Navigate  |  Scan tag to assign  |  TAB Switch mode  |  ESC Exit");

@@ -74,7 +74,15 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         if (const auto* admin = std::get_if<AdminState>(&app.state)) {
             if (fonts_) {
                 bool baked = true;
-                for_each_shown_text(*admin, app.config, [&](std::string_view text) { baked &= fonts_->need(text); });
+                const auto need = [&](std::string_view text) { baked &= fonts_->need(text); };
+                const ListsSeen lists{admin->videos.data(), admin->videos.size(), admin->mappings.data(),
+                                      admin->mappings.size()};
+                if (lists == lists_baked_) {
+                    for_each_shown_text_but_lists(*admin, app.config, need);
+                } else {
+                    for_each_shown_text(*admin, app.config, need);
+                    if (baked) lists_baked_ = lists;
+                }
                 fonts_->bake_missing();
                 // Boxes in place of a name's letters would flash until the new atlas is in.
                 outcome.hold_picture = !baked;
@@ -82,6 +90,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             const ScreenContext ctx{app.config, app.update_outcome, app.hooks};
             actions = draw_admin_screen(*admin, ctx);
         } else {
+            lists_baked_ = {};  // the next admin lists may lie where freed ones did
             draw_idle_screen(app.idle_screen, app.config, now);
             outcome.hold_picture = logo_awaited;
         }

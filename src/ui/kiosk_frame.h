@@ -40,6 +40,18 @@ private:
     std::optional<ViewOptionsFor> view_options_for_;
     LogoLoading logo_loading_;
     uint64_t frames_run_ = 0;
+    // The admin lists whose every character the atlas held when last looked
+    // at (where they lie and how long they are): a list of a million names is
+    // not looked through again every frame. Any change of them moves or
+    // resizes them.
+    struct ListsSeen {
+        const void* videos = nullptr;
+        size_t video_count = 0;
+        const void* mappings = nullptr;
+        size_t mapping_count = 0;
+        bool operator==(const ListsSeen&) const = default;
+    };
+    ListsSeen lists_baked_;
 };
 
 }  // namespace tessivo

@@ -20,20 +20,24 @@ void draw_manage_screen(const AdminState& admin) {
         if (admin.message) status_line(*admin.message, manage_message_color(*admin.message));
     });
 
-    centered_text("Existing Mappings (" + std::to_string(admin.mappings.size()) + "):", 24, WHITE);
-    space(10);
-    if (admin.mappings.empty()) {
+    if (admin.mappings_request != 0) {
+        // A large mapping file is still being sorted for the list.
+        centered_text("Existing Mappings:", 24, WHITE);
+        space(10);
+        centered_text("Reading the mappings...", 16, DIM_TEXT);
+    } else if (admin.mappings.empty()) {
+        centered_text("Existing Mappings (0):", 24, WHITE);
+        space(10);
         centered_text("No tag mappings configured yet", 16, DIM_TEXT);
         space(10);
         centered_text("Switch to Assign mode to create mappings", 16, DIM_TEXT);
     } else {
-        std::vector<std::string> rows;
-        rows.reserve(admin.mappings.size());
-        for (size_t i = 0; i < admin.mappings.size(); ++i) {
+        centered_text("Existing Mappings (" + std::to_string(admin.mappings.size()) + "):", 24, WHITE);
+        space(10);
+        selection_list("##mappings", admin.mappings.size(), admin.selected_mapping, rgb(150, 50, 50), [&](size_t i) {
             const auto& [tag, video] = admin.mappings[i];
-            rows.push_back((i == admin.selected_mapping ? "X " : "  ") + tag + "  ->  " + video);
-        }
-        selection_list("##mappings", rows, admin.selected_mapping, rgb(150, 50, 50));
+            return (i == admin.selected_mapping ? "X " : "  ") + tag + "  ->  " + video;
+        });
     }
 
     hint_bar("↑/↓ Navigate  |  DELETE Remove mapping  |  TAB Switch mode  |  ESC Exit");

@@ -15,6 +15,8 @@ namespace tessivo {
 using TextVisitor = std::function<void(std::string_view)>;
 
 void for_each_shown_text(const AdminState& admin, const Config& config, const TextVisitor& visit);
+// The same without the two lists: for a frame whose lists were checked before.
+void for_each_shown_text_but_lists(const AdminState& admin, const Config& config, const TextVisitor& visit);
 
 // What entering admin mode shows at once: the two paths, the video folder's
 // listing and the mapped names. Known before it is entered.

@@ -71,6 +71,7 @@ struct AppFixture {
             .now = [this] { return clock; },
         });
         app->play_log = play_log;
+        app->background_wait = std::chrono::seconds(30);  // mapping saves and lists land in the frame that asked
         app->hooks.choose_image_file = [this] {
             ++image_dialogs_opened;
             return next_image_choice;

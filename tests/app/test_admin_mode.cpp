@@ -260,6 +260,38 @@ TEST(AdminMode, FailedDeleteShowsErrorAndKeepsPairOutOfList) {
     EXPECT_TRUE(fx.admin().mappings.empty());
 }
 
+// A mapping file of a million tags takes longer to sort and to write than a
+// frame may: the frame goes on, and the list and the outcome arrive later.
+TEST(AdminMode, ListsAndSavesThatOutlastTheFrameArriveInALaterOne) {
+    AppFixture fx({"a.mp4"});
+    ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4"));
+    fx->background_wait = 0ms;
+    apply_action(*fx, Action::AdminTrigger{});
+    EXPECT_NE(fx.admin().mappings_request, 0u);
+    EXPECT_TRUE(fx.admin().mappings.empty());
+    apply_action(*fx, Action::TagScanned{"0000000002"});
+    EXPECT_EQ(fx->mapping_store->lookup("0000000002"), std::optional<std::string>("a.mp4"));  // in force at once
+    EXPECT_FALSE(fx.admin().message);
+    EXPECT_EQ(fx.admin().scanned_tag, std::optional<std::string>("0000000002"));
+
+    fx->background->wait_idle();
+    keys(fx).frame();
+    EXPECT_EQ(fx.admin().mappings_request, 0u);
+    EXPECT_EQ(fx.admin().mappings, (std::vector<std::pair<std::string, std::string>>{{"0000000001", "a.mp4"}}));
+    EXPECT_EQ(fx.admin().message, std::optional<std::string>("SUCCESS: 0000000002 -> a.mp4"));
+    EXPECT_NE(testing::read_file(fx.dir.path("mapping.json")).find("0000000002"), std::string::npos);
+
+    // A failed write is told as late, never as a success.
+    std::filesystem::remove(fx.dir.path("mapping.json"));
+    std::filesystem::create_directory(fx.dir.path("mapping.json"));
+    apply_action(*fx, Action::SwitchScreen{});
+    keys(fx).key(Key::Delete).frame();
+    fx->background->wait_idle();
+    keys(fx).frame();
+    ASSERT_TRUE(fx.admin().message);
+    EXPECT_EQ(fx.admin().message->rfind("ERROR: ", 0), 0u) << *fx.admin().message;
+}
+
 TEST(AdminMode, ExitEmptiesTheReaderBuffer) {
     AppFixture fx({"a.mp4"});
     apply_action(*fx, Action::AdminTrigger{});

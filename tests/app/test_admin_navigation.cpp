@@ -310,5 +310,51 @@ TEST(SortMappings, ByVideoBytewisePrefixFirstAndStable) {
     EXPECT_EQ(pairs, expected);
 }
 
+// ---- Lists changed under the operator ------------------------------------
+
+TEST(ReplacedLists, TheSelectionFollowsTheVideoName) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Names before;
+        uint32_t selected;
+        Names after;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a new video before the selected one", {"b.mp4", "c.mp4"}, 1, {"a.mp4", "b.mp4", "c.mp4"}, 2},
+        {"a video before it went", {"a.mp4", "b.mp4", "c.mp4"}, 2, {"b.mp4", "c.mp4"}, 1},
+        {"the selected video went", {"a.mp4", "b.mp4", "c.mp4"}, 1, {"a.mp4", "c.mp4"}, 1},
+        {"the selected last video went", {"a.mp4", "b.mp4"}, 1, {"a.mp4"}, 0},
+        {"every video went", {"a.mp4"}, 0, {}, 0},
+        {"the first videos arrive", {}, 0, {"a.mp4", "b.mp4"}, 0},
+    };
+    for (const Case& c : cases) {
+        AdminState s;
+        s.videos = c.before;
+        s.selected_video = c.selected;
+        replace_videos(s, c.after);
+        EXPECT_EQ(s.videos, c.after) << c.what;
+        EXPECT_EQ(s.selected_video, c.expected) << c.what;
+    }
+}
+
+TEST(ReplacedLists, TheManageSelectionFollowsTheTagSoDeleteRemovesIt) {
+    AdminState s = on_screen(AdminScreen::Manage);
+    s.mappings = {{"0000000001", "a.mp4"}, {"0000000002", "b.mp4"}};
+    s.selected_mapping = 1;
+    // A new pair sorts before the selected one, whose tag now names another video.
+    const Pairs old = replace_mappings(s, {{"0000000003", "a.mp4"}, {"0000000001", "a.mp4"}, {"0000000002", "c.mp4"}});
+    EXPECT_EQ(old.size(), 2u);
+    EXPECT_EQ(s.selected_mapping, 2u);
+    EXPECT_EQ(take_selected_mapping(s)->first, "0000000002");
+
+    s.selected_mapping = 1;  // 0000000001, which the next version lacks: the pair now in its place
+    replace_mappings(s, {{"0000000003", "a.mp4"}, {"0000000004", "d.mp4"}});
+    EXPECT_EQ(s.selected_mapping, 1u);
+    replace_mappings(s, {});
+    EXPECT_EQ(s.selected_mapping, 0u);
+}
+
 }  // namespace
 }  // namespace tessivo

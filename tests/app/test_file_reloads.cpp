@@ -3,6 +3,7 @@
 // disturbing what plays; the kiosk's own saves are never read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -77,6 +78,15 @@ TEST(FileReloader, TheKiosksOwnSaveIsNotReadBack) {
     const Actions ready = wait_for_actions(r.reloader);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<Action::MappingFileChanged>(ready[0]));
+}
+
+TEST(FileReloader, AFolderReportedAsAWholeReadsTheFilesInIt) {
+    Reloads r;
+    test::write_file(r.mapping, "{\"0000000001\": \"a.mp4\"}");
+    r.reloader.changed(r.dir.root().string());  // the folder came back
+    const Actions ready = wait_for_actions(r.reloader);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(*std::get<Action::MappingFileChanged>(ready[0]).table, (Table{{"0000000001", "a.mp4"}}));
 }
 
 TEST(FileReloader, ABrokenFileIsLoggedOnceWithItsPositionAndAppliedOnceItParses) {
@@ -183,27 +193,116 @@ TEST(ApplyingReloads, ANewMappingPlaysAndAPlayingVideoIsNotTouched) {
     EXPECT_EQ(std::get<PlayingState>(fx->state).video_path, std::get<PlayingState>(before).video_path);
 }
 
-TEST(ApplyingReloads, TheLogSaysWhoseWriteWonWhenBothChangedAFile) {
+// The kiosk and another program both write mapping.json; the reloader reads
+// the other program's version at some moment. Whatever the order, the log
+// names the write that reached the file last, once, and the kiosk then uses
+// what the file holds.
+TEST(ApplyingReloads, TheLogNamesTheWriteThatWonInEveryOrder) {
+    // O: the other program writes; R: the reloader reads the file (nothing
+    // when it holds a version the kiosk knows); S: the operator assigns a tag
+    // (the save is asked for); L: that save reaches the file; K: S and L at
+    // once; A: the frame applies what R read.
+    struct Case {
+        const char* steps;
+        bool kiosk_wins;
+    };
+    const Case cases[] = {
+        {"KORA", false}, {"ORA", false},  {"OKRA", true},  {"ORKA", true},
+        {"ORSAL", true}, {"SORLA", true}, {"OSRLA", true}, {"KORSAL", true},
+    };
+    const std::string kiosk_won = "was changed by another program; the kiosk's later save replaces that change";
+    const std::string other_won = "the other program's later write wins";
+    const std::string reloaded = "was changed by another program; reloaded";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        AppFixture fx({"a.mp4"});
+        test::LogCapture log{&logs::core};
+        auto& store = *fx->mapping_store;
+        const std::string path = store.path();
+        ASSERT_TRUE(store.save());
+        store.track_writes(fx->known_files);
+        fx->known_files->remember_file(path);
+        std::optional<Action> read;
+        int tags = 0;
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+                case 'O': test::write_file(path, "{\"0000000009\": \"a.mp4\"}"); break;
+                case 'R': {
+                    const uint64_t before = fx->known_files->own_saves_written(path);
+                    const std::string text = test::read_file(path);
+                    if (fx->known_files->is_known(path, version_of(text))) break;
+                    read = Action::MappingFileChanged{std::make_shared<Table>(parse_mappings(text).value()), nullptr,
+                                                      version_of(text), before};
+                    break;
+                }
+                case 'S':
+                    store.change("000000000" + std::to_string(++tags), "a.mp4");
+                    store.save_asked();
+                    break;
+                case 'L': ASSERT_TRUE(store.write(store.contents(), true)); break;
+                case 'K': ASSERT_TRUE(store.assign("000000000" + std::to_string(++tags), "a.mp4")); break;
+                case 'A':
+                    if (read) apply_action(*fx, *read);
+                    break;
+                default: FAIL() << *step;
+            }
+        }
+        const auto lines = log.lines();
+        const auto kiosk_lines = std::count_if(lines.begin(), lines.end(),
+                                               [&](const auto& l) { return l.find(kiosk_won) != std::string::npos; });
+        EXPECT_EQ(kiosk_lines, c.kiosk_wins ? 1 : 0);
+        EXPECT_EQ(log.contains(other_won) || log.contains(reloaded), !c.kiosk_wins);
+        // What the kiosk uses is what the file holds.
+        const bool on_disk = test::read_file(path).find("0000000009") != std::string::npos;
+        EXPECT_EQ(on_disk, !c.kiosk_wins);
+        EXPECT_EQ(store.lookup("0000000009").has_value(), on_disk);
+    }
+}
+
+TEST(ApplyingReloads, ANewGapLimitKeepsTheRepeatGuard) {
     AppFixture fx({"a.mp4"});
-    test::LogCapture log{&logs::core};
-    fx->mapping_store->track_writes(fx->known_files);
-    const std::string path = fx->mapping_store->path();
-    fx->known_files->remember_file(path);
+    const auto scan = [&](Instant at) {
+        int tags = 0;
+        for (char d : std::string("0004567890"))
+            tags += static_cast<int>(
+                fx->tag_reader.on_key(static_cast<Key>(static_cast<int>(Key::Num0) + (d - '0')), false, false, at)
+                    .size());
+        tags += static_cast<int>(fx->tag_reader.on_key(Key::Enter, false, false, at).size());
+        return tags;
+    };
+    EXPECT_EQ(scan(fx.clock), 1);
+    Config changed = fx->config;
+    changed.input_timeout_ms = 80;
+    apply_action(*fx, config_changed(changed));
+    EXPECT_EQ(scan(fx.clock + std::chrono::milliseconds(1300)), 0);  // still the same tag lying on the reader
+    EXPECT_EQ(scan(fx.clock + std::chrono::milliseconds(2300)), 1);
+}
 
-    apply_action(*fx, mapping_changed({{"0000000001", "a.mp4"}}));
-    EXPECT_TRUE(log.contains("info " + path + " was changed by another program; reloaded"));
+TEST(ApplyingReloads, AnotherProgramsMappingThatUndoesAnAssignmentIsShown) {
+    AppFixture fx({"a.mp4", "b.mp4"});
+    apply_action(*fx, Action::AdminTrigger{});
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    ASSERT_EQ(fx.admin().message, std::optional<std::string>("SUCCESS: 0000000001 -> a.mp4"));
+    apply_action(*fx, mapping_changed({{"0000000001", "a.mp4"}, {"0000000002", "b.mp4"}}));  // keeps it
+    EXPECT_EQ(fx.admin().message, std::optional<std::string>("SUCCESS: 0000000001 -> a.mp4"));
+    apply_action(*fx, mapping_changed({{"0000000001", "b.mp4"}}));
+    EXPECT_EQ(fx.admin().message,
+              std::optional<std::string>("REPLACED: another program's mapping file maps 0000000001 to b.mp4"));
+    apply_action(*fx, Action::TagScanned{"0000000003"});
+    apply_action(*fx, mapping_changed({}));
+    EXPECT_EQ(fx.admin().message,
+              std::optional<std::string>("REPLACED: another program's mapping file has no video for 0000000003"));
+}
 
-    // The kiosk saves, then another program's later write arrives.
-    ASSERT_TRUE(fx->mapping_store->assign("0000000002", "a.mp4"));
-    apply_action(*fx, mapping_changed({{"0000000003", "a.mp4"}}));
-    EXPECT_TRUE(log.contains("warning " + path +
-                             " was changed by the kiosk and by another program; the other program's later write wins"));
-
-    // Another program writes, then the kiosk saves before reading it back.
-    test::write_file(path, "{\"0000000009\": \"a.mp4\"}");
-    ASSERT_TRUE(fx->mapping_store->assign("0000000004", "a.mp4"));
-    EXPECT_TRUE(log.contains("warning " + path +
-                             " was changed by another program; the kiosk's later save replaces that change"));
+TEST(ApplyingReloads, ANewVideoDoesNotMoveTheSelectionTheNextScanMaps) {
+    AppFixture fx({"b.mp4", "c.mp4"});
+    apply_action(*fx, Action::AdminTrigger{});
+    apply_action(*fx, Action::Next{});  // c.mp4
+    test::write_file(fx.dir.path("videos/a.mp4"), "");
+    apply_action(*fx, Action::VideoFolderChanged{fx->config.video_directory,
+                                                 std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}});
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    EXPECT_EQ(fx->mapping_store->lookup("0000000001"), std::optional<std::string>("c.mp4"));
 }
 
 TEST(ConfigSaver, NotesWhatItWroteAndWarnsWhenItReplacesAnotherProgramsChange) {

@@ -1,9 +1,13 @@
-"""Files another program changes (a sync tool, a script) take effect without a
-restart: mapping.json replaced by rename or edited in place, a broken one left
-out, config.json's video folder and logo, and a playing video replaced on disk."""
+"""With --watch, files another program changes (a sync tool, a script) take
+effect without a restart: mapping.json replaced by rename or edited in place, a
+broken one left out, config.json's video folder and logo, a playing video
+replaced on disk, and the files of a settings folder deleted and made again.
+Without --watch, the files are read at start only."""
 
 import json
 import os
+import shutil
+import time
 
 from PIL import Image
 
@@ -26,13 +30,14 @@ def config(**overrides):
 
 
 class FileChanges(KioskTestCase):
-    def start(self, clips, mapping, **overrides):
+    def start(self, clips, mapping, watch=True, folder=".", **overrides):
         k = self.kiosk
         for path, args in clips.items():
             make_clip(k.path(path), audio=False, **args)
-        k.write("config.json", config(**overrides))
-        k.write("mapping.json", json.dumps(mapping))
-        k.start()
+        k.write(f"{folder}/config.json", config(**overrides))
+        k.write(f"{folder}/mapping.json", json.dumps(mapping))
+        k.start(*(["--watch"] if watch else []), *(["--config", f"{folder}/config.json", "--mapping",
+                                                   f"{folder}/mapping.json"] if folder != "." else []))
         k.focus()
         return k
 
@@ -93,3 +98,66 @@ class FileChanges(KioskTestCase):
         self.assertTrue(close(k.screenshot().getpixel((960, 540)), RED, 12))
         k.wait_for_log("Video ended, fading to black")
         self.assertNotIn("Failed", k.log())
+
+    def test_a_settings_folder_deleted_and_made_again_is_taken_up(self):
+        k = self.start({"videos/red.mp4": dict(color="red", seconds=1), "videos/blue.mp4": dict(color="blue", seconds=1)},
+                       {"0000000001": "red.mp4"}, folder="./settings")
+        shutil.rmtree(k.path("settings"))
+        k.wait_for_log(r"Failed to read \./settings/mapping\.json")  # the deletion was seen
+        # Made again at once, the files written before the kiosk can have looked.
+        os.mkdir(k.path("settings"))
+        k.write("settings/config.json", config())
+        k.write("settings/mapping.json", json.dumps({"0000000002": "blue.mp4"}))
+        k.wait_for_log(r"\./settings/mapping\.json was changed by another program; reloaded")
+        k.scan("0000000002")
+        k.wait_for_log("Tag 0000000002 -> playing blue.mp4")
+        self.plays(BLUE, "blue picture")
+
+    def test_a_new_video_leaves_the_assign_selection_on_its_video(self):
+        k = self.start({"videos/b.mp4": dict(color="red", seconds=1), "videos/c.mp4": dict(color="blue", seconds=1)},
+                       {})
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")
+        k.keys("Down")  # c.mp4
+        # Before the next scan, a video arrives that sorts before the selected one.
+        make_clip(k.path("incoming.mp4"), color="green", seconds=1, audio=False)
+        os.rename(k.path("incoming.mp4"), k.path("videos/a.mp4"))
+        k.wait_for_log("Video folder changed: 3 videos")
+        k.scan("0000000001")
+        k.wait_for_log("Mapping tag 0000000001 to c.mp4")
+        self.assertNotIn("to b.mp4", k.log())
+
+    def test_a_new_reader_timeout_keeps_the_repeat_guard(self):
+        k = self.start({"videos/a.mp4": dict(color="red", seconds=1)}, {})
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")
+        k.scan("0000000001")
+        first = time.monotonic()
+        self.replace_by_rename("config.json", config(input_timeout_ms=80))
+        self.reloaded("config.json", 1)
+        # The same tag, still on the reader, read again within the two seconds.
+        k.tag("0000000001")
+        if time.monotonic() - first > 1.8:
+            self.skipTest("the reload took too long here to read the tag again within two seconds")
+        k.scan("0000000002")
+        self.assertEqual(k.count("RFID Tag detected: 0000000001"), 1)
+
+    def test_without_watch_changed_files_are_not_taken_up(self):
+        k = self.start({"videos/red.mp4": dict(color="red", seconds=2), "videos/blue.mp4": dict(color="blue", seconds=1)},
+                       {"0000000001": "red.mp4"}, watch=False)
+        mapping = json.dumps({"0000000001": "red.mp4", "0000000002": "blue.mp4"})
+        self.replace_by_rename("mapping.json", mapping)
+        settings = config(admin_code_enabled=False)
+        self.replace_by_rename("config.json", settings)
+        # A whole video's time: far beyond the moment a watching kiosk would have read them.
+        k.scan("0000000001")
+        k.wait_for_log("Tag 0000000001 -> playing red.mp4")
+        k.wait_for_log("Video ended, fading to black")
+        k.wait_for_log("Stopping video playback")
+        k.scan("0000000002")
+        k.wait_for_log("Unknown tag: 0000000002")
+        k.keys("ctrl+shift+a")
+        k.wait_for_log("Entering assignment mode")  # admin access as it was at start
+        self.assertNotIn("changed by another program", k.log())
+        self.assertEqual(k.read("mapping.json").decode(), mapping)
+        self.assertEqual(k.read("config.json").decode(), settings)

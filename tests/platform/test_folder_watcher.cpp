@@ -3,11 +3,13 @@
 // Linux (inotify) and, under Wine, on Windows (ReadDirectoryChangesW).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/folder_watcher.h"
 #include "support/scratch_folder.h"
@@ -24,6 +26,12 @@ struct Seen {
     bool wait_for(const std::string& path) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(30), [&] { return paths.contains(path); });
+    }
+    std::string all() {
+        const std::lock_guard lock(mutex);
+        std::string out;
+        for (const auto& p : paths) out += p + "\n";
+        return out;
     }
     void clear() {
         const std::lock_guard lock(mutex);
@@ -75,6 +83,41 @@ TEST(FolderWatcher, AFolderThatAppearsLaterIsWatchedAndReportedAndAnUnwatchedOne
     EXPECT_TRUE(seen.wait_for(videos + "/a.mp4"));
     const std::lock_guard lock(seen.mutex);
     EXPECT_FALSE(seen.paths.contains(other + "/x.mp4"));
+}
+
+// The folder of config.json removed and made again while another watched
+// folder keeps changing (a sync in progress): it is watched again, reported
+// once it is back, and what is then written into it is seen.
+TEST(FolderWatcher, AFolderDeletedAndMadeAgainIsWatchedAgainWhileOthersKeepChanging) {
+    test::ScratchFolder dir;
+    const std::string settings = dir.path("settings");
+    const std::string videos = dir.path("videos");
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(videos);
+    test::write_file(settings + "/config.json", "{}");
+    Seen seen;
+    auto watcher = watch(seen);
+    watcher->watch({settings, videos});
+
+    std::error_code error;
+    std::filesystem::remove_all(settings, error);
+    if (std::filesystem::exists(settings))  // Wine: not while the watcher's handle is open on it
+        GTEST_SKIP() << "this system keeps a watched folder until its handle is closed: " << error.message();
+    EXPECT_TRUE(seen.wait_for(settings)) << seen.all();
+    seen.clear();
+    std::atomic<bool> busy = true;
+    std::thread elsewhere([&] {
+        for (int i = 0; busy; ++i) {
+            test::write_file(videos + "/clip.mp4", std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::filesystem::create_directories(settings);
+    EXPECT_TRUE(seen.wait_for(settings)) << seen.all();
+    test::write_file(settings + "/config.json", "{}");
+    EXPECT_TRUE(seen.wait_for(settings + "/config.json"));
+    busy = false;
+    elsewhere.join();
 }
 
 }  // namespace
