@@ -164,14 +164,7 @@ class MediaMatrix(KioskTestCase):
             self.assertIsNone(heard, f"{heard} Hz heard from a clip without sound")
 
     def test_every_row_plays_whole_and_right(self):
-        self.play_rows([r for r in make_media_matrix.ROWS if not r["waits_for"]])
-
-    # The last columns of these pictures stay black until the picture
-    # converter's buffers are aligned and padded as FFmpeg asks (the aligned
-    # buffers mend): remove this mark with it.
-    @unittest.expectedFailure
-    def test_rows_that_wait_for_aligned_buffers(self):
-        self.play_rows([r for r in make_media_matrix.ROWS if r["waits_for"] == "aligned buffers"])
+        self.play_rows(make_media_matrix.ROWS)
 
 
 if __name__ == "__main__":
