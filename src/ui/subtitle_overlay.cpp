@@ -25,10 +25,10 @@ bool SubtitleOverlay::add(ImDrawList* dl, const Rect& picture,
         for (const auto& bitmap : image->bitmaps) {
             const TextureRef& texture = textures_[next++];
             if (image->canvas_width <= 0 || image->canvas_height <= 0) continue;
-            const ImagePart part{static_cast<uint32_t>(std::max(bitmap.x, 0)), static_cast<uint32_t>(std::max(bitmap.y, 0)),
-                                 static_cast<uint32_t>(bitmap.width), static_cast<uint32_t>(bitmap.height),
-                                 static_cast<uint32_t>(image->canvas_width),
-                                 static_cast<uint32_t>(image->canvas_height)};
+            const ImagePart part{
+                static_cast<uint32_t>(std::max(bitmap.x, 0)), static_cast<uint32_t>(std::max(bitmap.y, 0)),
+                static_cast<uint32_t>(bitmap.width),          static_cast<uint32_t>(bitmap.height),
+                static_cast<uint32_t>(image->canvas_width),   static_cast<uint32_t>(image->canvas_height)};
             const Rect r = part_rect(picture, part);
             const auto id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->id));
             dl->AddImage(id, {r.x, r.y}, {r.x + r.w, r.y + r.h});
