@@ -1,5 +1,7 @@
 #include "player/hdr_conversion.h"
 
+#include <algorithm>
+
 #include "player/frame_rotation.h"
 #include "player/picture_converter.h"
 #include "player/tone_map_pass.h"
@@ -52,8 +54,8 @@ HdrSignal HdrConversion::signal_of(const AVFrame& frame) {
 }
 
 bool HdrConversion::stage(const AVFrame& frame, int width, int height) {
-    const StageKey key{frame.width, frame.height, frame.format, width, height,
-                       YuvFormat{yuv_matrix_of(frame), full_range_of(frame), 10, 2, 0}};
+    const StageKey key{frame.width, frame.height, frame.format,
+                       width,       height,       YuvFormat{yuv_matrix_of(frame), full_range_of(frame), 10, 2, 0}};
     if (!scaler_ || !(key == stage_key_)) {
         stage_key_ = key;
         scaler_.reset(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
@@ -80,8 +82,8 @@ bool HdrConversion::stage(const AVFrame& frame, int width, int height) {
     return true;
 }
 
-std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const HdrSignal& signal, int width,
-                                                   int height, int rotation) {
+std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const HdrSignal& signal, int width, int height,
+                                                   int rotation) {
     // 4:2:0 at twice the size shown (4K on a full-HD screen): read as
     // decoded, its chroma already at the size shown.
     const bool halved = frame.format == AV_PIX_FMT_YUV420P10LE && frame.width == 2 * width &&
@@ -89,12 +91,17 @@ std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const H
                         frame.linesize[2] > 0;
     HdrPlanes planes;
     if (halved) {
-        planes = {frame.data[0], frame.data[1], frame.data[2], frame.linesize[0], frame.linesize[1], frame.linesize[2],
-                  true};
+        planes = {frame.data[0],     frame.data[1],     frame.data[2], frame.linesize[0],
+                  frame.linesize[1], frame.linesize[2], true};
     } else {
         if (!stage(frame, width, height)) return nullptr;
-        planes = {staged_->data[0],     staged_->data[1],     staged_->data[2], staged_->linesize[0],
-                  staged_->linesize[1], staged_->linesize[2], false};
+        planes = {staged_->data[0],
+                  staged_->data[1],
+                  staged_->data[2],
+                  staged_->linesize[0],
+                  staged_->linesize[1],
+                  staged_->linesize[2],
+                  false};
     }
     const YuvFormat format{yuv_matrix_of(frame), full_range_of(frame), 10, 2, 0};
     if (!tables_ || !(tables_format_ == format) || !(tables_signal_ == signal)) {
@@ -115,7 +122,21 @@ std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const H
         unrotated_.resize(bytes);
         target = unrotated_.data();
     }
-    tone_map_rows(*tables_, planes, width, 0, height, target, stride);
+    // Large pictures (beyond 0.5 MP) on a few threads; small ones are done
+    // before threads could start.
+    if (!split_ && width * height > 1 << 19) {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        split_ = std::make_unique<RowSplit>(std::clamp(cores - 1, 0, 3));
+    }
+    const auto rows = [&](int first, int end) {
+        tone_map_rows(*tables_, planes, width, first, end, target + static_cast<std::ptrdiff_t>(first) * stride,
+                      stride);
+    };
+    if (split_ && width * height > 1 << 19) {
+        split_->run(height, rows);
+    } else {
+        rows(0, height);
+    }
     if (rotation != 0) rotate_bgra(unrotated_.data(), width, height, stride, rotation, out->pixels.data());
     out->planes = {out->pixels.data(), nullptr, nullptr};
     out->strides = {out->width * 4, 0, 0};

@@ -9,6 +9,7 @@
 
 #include "player/ffmpeg_support.h"
 #include "player/frame_pool.h"
+#include "player/row_split.h"
 #include "player/tone_map.h"
 
 namespace tessivo {
@@ -45,6 +46,7 @@ private:
     StageKey stage_key_;
     AvFramePtr staged_;
     std::vector<uint8_t> unrotated_;
+    std::unique_ptr<RowSplit> split_;  // made at the first large picture
 };
 
 }  // namespace tessivo

@@ -61,9 +61,9 @@ ToneMapFactors tone_map_factors(const HdrSignal& hdr);
 // The same conversion as tables and factors in floats, for a pass over
 // every pixel of a picture: built once per video.
 struct ToneMapTables {
-    static constexpr int kSteps = 4096;      // steps over each table's range
+    static constexpr int kSteps = 4096;       // steps over each table's range
     static constexpr float kMaxLight = 8.0f;  // the largest light `signal` covers; more is clipped anyway
-    std::array<float, 9> to_rgb{};           // sample codes (minus `offset`) to R'G'B', row-major
+    std::array<float, 9> to_rgb{};            // sample codes (minus `offset`) to R'G'B', row-major
     std::array<float, 3> offset{};
     // Each table holds, for the points 0 to kSteps, a pair: the value there
     // and the step to the next, read with one load and interpolated.

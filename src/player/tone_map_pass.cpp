@@ -6,7 +6,10 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
+// Eight pixels at a time where the processor has AVX2 and FMA (chosen
+// when running): the pass takes half the time.
+#define TESSIVO_AVX2 __attribute__((target("avx2,fma")))
 #endif
 
 namespace tessivo {
@@ -69,7 +72,8 @@ void pixels(const ToneMapTables& t, const Row& row, bool halve, int from, int to
         float sdr[3];
         for (int c = 0; c < 3; ++c) {
             const float l = lin[c] * scale;
-            const float at = std::sqrt(std::min(std::abs(l), ToneMapTables::kMaxLight) * (1.0f / ToneMapTables::kMaxLight));
+            const float at =
+                std::sqrt(std::min(std::abs(l), ToneMapTables::kMaxLight) * (1.0f / ToneMapTables::kMaxLight));
             sdr[c] = std::copysign(lookup(t.signal.data(), at * kSteps), l);
         }
         const float y = std::clamp(kKr * sdr[0] + kKg * sdr[1] + kKb * sdr[2], kLumaLow, kLumaHigh);
@@ -98,8 +102,9 @@ public:
         for (int i = 0; i < 3; ++i) offset_[i] = _mm_set1_ps(t.offset[static_cast<std::size_t>(i)]);
     }
 
-    int run(const Row& row, bool halve, int width) const {
-        int x = 0;
+    // Pixels from `from` on; returns how many it did.
+    int run(const Row& row, bool halve, int width, int from) const {
+        int x = from;
         for (; x + 4 <= width; x += 4) {
             const __m128 s0 = _mm_sub_ps(halve ? halved_luma(row, x) : words(row.y0, x), offset_[0]);
             const __m128 s1 = _mm_sub_ps(words(row.u, x), offset_[1]);
@@ -123,36 +128,34 @@ public:
                 lin[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(g_[c * 3], wide[0]), _mm_mul_ps(g_[c * 3 + 1], wide[1])),
                                     _mm_mul_ps(g_[c * 3 + 2], wide[2]));
             }
-            const __m128 top =
-                _mm_max_ps(_mm_max_ps(lin[0], lin[1]), _mm_max_ps(lin[2], _mm_set1_ps(1e-6f)));
+            const __m128 top = _mm_max_ps(_mm_max_ps(lin[0], lin[1]), _mm_max_ps(lin[2], _mm_set1_ps(1e-6f)));
             const __m128 numerator =
                 _mm_add_ps(_mm_mul_ps(top, _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(kA)), _mm_set1_ps(kB * kC))),
                            _mm_set1_ps(kD * kE));
-            const __m128 denominator =
-                _mm_add_ps(_mm_mul_ps(top, _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(kA)), _mm_set1_ps(kB))),
-                           _mm_set1_ps(kD * kF));
+            const __m128 denominator = _mm_add_ps(
+                _mm_mul_ps(top, _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(kA)), _mm_set1_ps(kB))), _mm_set1_ps(kD * kF));
             // The reciprocal's 12 bits are a hundredth of a level here.
-            const __m128 scale = _mm_mul_ps(
-                _mm_mul_ps(_mm_sub_ps(numerator, _mm_mul_ps(denominator, _mm_set1_ps(kE / kF))),
-                           _mm_set1_ps(t_.peak_scale)),
-                _mm_rcp_ps(_mm_mul_ps(denominator, top)));
+            const __m128 scale =
+                _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(numerator, _mm_mul_ps(denominator, _mm_set1_ps(kE / kF))),
+                                      _mm_set1_ps(t_.peak_scale)),
+                           _mm_rcp_ps(_mm_mul_ps(denominator, top)));
             const __m128 sign_bit = _mm_set1_ps(-0.0f);
             __m128 sdr[3];
             for (int c = 0; c < 3; ++c) {
                 const __m128 l = _mm_mul_ps(lin[c], scale);
                 // sqrt(x) as x / sqrt(x) by the 12-bit reciprocal square root,
                 // with x kept off 0.
-                const __m128 fraction = _mm_max_ps(
-                    _mm_mul_ps(_mm_min_ps(_mm_andnot_ps(sign_bit, l), _mm_set1_ps(ToneMapTables::kMaxLight)),
-                               _mm_set1_ps(1.0f / ToneMapTables::kMaxLight)),
-                    _mm_set1_ps(1e-12f));
+                const __m128 fraction =
+                    _mm_max_ps(_mm_mul_ps(_mm_min_ps(_mm_andnot_ps(sign_bit, l), _mm_set1_ps(ToneMapTables::kMaxLight)),
+                                          _mm_set1_ps(1.0f / ToneMapTables::kMaxLight)),
+                               _mm_set1_ps(1e-12f));
                 const __m128 at = _mm_mul_ps(_mm_mul_ps(fraction, _mm_rsqrt_ps(fraction)), _mm_set1_ps(kSteps));
                 sdr[c] = _mm_or_ps(lookup4(t_.signal.data(), at), _mm_and_ps(sign_bit, l));
             }
-            const __m128 y = clamp(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kKr), sdr[0]),
-                                                         _mm_mul_ps(_mm_set1_ps(kKg), sdr[1])),
-                                              _mm_mul_ps(_mm_set1_ps(kKb), sdr[2])),
-                                   kLumaLow, kLumaHigh);
+            const __m128 y =
+                clamp(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kKr), sdr[0]), _mm_mul_ps(_mm_set1_ps(kKg), sdr[1])),
+                                 _mm_mul_ps(_mm_set1_ps(kKb), sdr[2])),
+                      kLumaLow, kLumaHigh);
             const __m128 cb =
                 clamp(_mm_mul_ps(_mm_sub_ps(sdr[2], y), _mm_set1_ps(0.5f / (1.0f - kKb))), kChromaLow, kChromaHigh);
             const __m128 cr =
@@ -167,12 +170,13 @@ public:
                 _mm_or_si128(_mm_slli_epi32(levels(red), 16), _mm_set1_epi32(static_cast<int>(0xff000000u))));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row.out + static_cast<std::ptrdiff_t>(x) * 4), bgra);
         }
-        return x;
+        return x - from;
     }
 
 private:
     static __m128 words(const uint8_t* row, int x) {
-        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + static_cast<std::ptrdiff_t>(x) * 2));
+        const __m128i four =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + static_cast<std::ptrdiff_t>(x) * 2));
         return _mm_cvtepi32_ps(_mm_unpacklo_epi16(four, _mm_setzero_si128()));
     }
     // The mean of each 2 x 2 block under pixels x to x + 3.
@@ -193,8 +197,8 @@ private:
         const auto pair = [&](__m128i lane) {
             return reinterpret_cast<const __m64*>(table + 2 * static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(lane)));
         };
-        const __m128 first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index)),
-                                          pair(_mm_shuffle_epi32(index, 1)));
+        const __m128 first =
+            _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index)), pair(_mm_shuffle_epi32(index, 1)));
         const __m128 second = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(_mm_shuffle_epi32(index, 2))),
                                            pair(_mm_shuffle_epi32(index, 3)));
         const __m128 values = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
@@ -210,6 +214,126 @@ private:
     const ToneMapTables& t_;
     __m128 m_[9], g_[9], offset_[3];
 };
+
+// The same as FourAtATime, eight pixels at a time.
+TESSIVO_AVX2 __m256 avx_words(const uint8_t* row, int x) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + static_cast<std::ptrdiff_t>(x) * 2));
+    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(eight));
+}
+
+TESSIVO_AVX2 __m256 avx_halved_luma(const Row& row, int x) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    const auto* top = reinterpret_cast<const __m256i*>(row.y0 + static_cast<std::ptrdiff_t>(x) * 4);
+    const auto* bottom = reinterpret_cast<const __m256i*>(row.y1 + static_cast<std::ptrdiff_t>(x) * 4);
+    const __m256i sums = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(top), ones),
+                                          _mm256_madd_epi16(_mm256_loadu_si256(bottom), ones));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(sums), _mm256_set1_ps(0.25f));
+}
+
+TESSIVO_AVX2 __m256 avx_clamp(__m256 v, float low, float high) {
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(low)), _mm256_set1_ps(high));
+}
+
+// Four (value, step) pairs at the lanes' indices: loads of each pair are
+// faster than gathers here.
+TESSIVO_AVX2 void avx_pairs(const float* table, __m128i lanes, __m128& values, __m128& steps) {
+    const auto* a = reinterpret_cast<const __m64*>(table + 2 * static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(lanes)));
+    const auto* b =
+        reinterpret_cast<const __m64*>(table + 2 * static_cast<std::ptrdiff_t>(_mm_extract_epi32(lanes, 1)));
+    const auto* c =
+        reinterpret_cast<const __m64*>(table + 2 * static_cast<std::ptrdiff_t>(_mm_extract_epi32(lanes, 2)));
+    const auto* d =
+        reinterpret_cast<const __m64*>(table + 2 * static_cast<std::ptrdiff_t>(_mm_extract_epi32(lanes, 3)));
+    const __m128 first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), a), b);
+    const __m128 second = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), c), d);
+    values = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    steps = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+TESSIVO_AVX2 __m256 avx_lookup(const float* table, __m256 at) {
+    const __m256i index = _mm256_cvttps_epi32(at);
+    __m128 low_values, low_steps, high_values, high_steps;
+    avx_pairs(table, _mm256_castsi256_si128(index), low_values, low_steps);
+    avx_pairs(table, _mm256_extracti128_si256(index, 1), high_values, high_steps);
+    const __m256 values = _mm256_insertf128_ps(_mm256_castps128_ps256(low_values), high_values, 1);
+    const __m256 steps = _mm256_insertf128_ps(_mm256_castps128_ps256(low_steps), high_steps, 1);
+    return _mm256_fmadd_ps(_mm256_sub_ps(at, _mm256_cvtepi32_ps(index)), steps, values);
+}
+
+TESSIVO_AVX2 __m256i avx_levels(__m256 v) {
+    return _mm256_cvttps_epi32(_mm256_fmadd_ps(avx_clamp(v, 0.0f, 1.0f), _mm256_set1_ps(255.0f), _mm256_set1_ps(0.5f)));
+}
+
+TESSIVO_AVX2 int eight_at_a_time(const ToneMapTables& t, const Row& row, bool halve, int width) {
+    const auto& m = t.to_rgb;
+    const auto& g = t.gamut;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256 s0 =
+            _mm256_sub_ps(halve ? avx_halved_luma(row, x) : avx_words(row.y0, x), _mm256_set1_ps(t.offset[0]));
+        const __m256 s1 = _mm256_sub_ps(avx_words(row.u, x), _mm256_set1_ps(t.offset[1]));
+        const __m256 s2 = _mm256_sub_ps(avx_words(row.v, x), _mm256_set1_ps(t.offset[2]));
+        const __m256 luma = _mm256_mul_ps(_mm256_set1_ps(m[0]), s0);
+        const __m256 coded[3] = {
+            _mm256_fmadd_ps(_mm256_set1_ps(m[2]), s2, luma),
+            _mm256_fmadd_ps(_mm256_set1_ps(m[5]), s2, _mm256_fmadd_ps(_mm256_set1_ps(m[4]), s1, luma)),
+            _mm256_fmadd_ps(_mm256_set1_ps(m[7]), s1, luma),
+        };
+        __m256 wide[3];
+        for (std::size_t i = 0; i < 3; ++i)
+            wide[i] =
+                avx_lookup(t.light.data(), _mm256_mul_ps(avx_clamp(coded[i], 0.0f, 1.0f), _mm256_set1_ps(kSteps)));
+        __m256 lin[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            lin[i] = _mm256_fmadd_ps(_mm256_set1_ps(g[i * 3 + 2]), wide[2],
+                                     _mm256_fmadd_ps(_mm256_set1_ps(g[i * 3 + 1]), wide[1],
+                                                     _mm256_mul_ps(_mm256_set1_ps(g[i * 3]), wide[0])));
+        }
+        const __m256 top = _mm256_max_ps(_mm256_max_ps(lin[0], lin[1]), _mm256_max_ps(lin[2], _mm256_set1_ps(1e-6f)));
+        const __m256 numerator = _mm256_fmadd_ps(top, _mm256_fmadd_ps(top, _mm256_set1_ps(kA), _mm256_set1_ps(kB * kC)),
+                                                 _mm256_set1_ps(kD * kE));
+        const __m256 denominator =
+            _mm256_fmadd_ps(top, _mm256_fmadd_ps(top, _mm256_set1_ps(kA), _mm256_set1_ps(kB)), _mm256_set1_ps(kD * kF));
+        const __m256 scale =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_fnmadd_ps(denominator, _mm256_set1_ps(kE / kF), numerator),
+                                        _mm256_set1_ps(t.peak_scale)),
+                          _mm256_rcp_ps(_mm256_mul_ps(denominator, top)));
+        const __m256 sign_bit = _mm256_set1_ps(-0.0f);
+        __m256 sdr[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const __m256 l = _mm256_mul_ps(lin[i], scale);
+            const __m256 fraction = _mm256_max_ps(
+                _mm256_mul_ps(_mm256_min_ps(_mm256_andnot_ps(sign_bit, l), _mm256_set1_ps(ToneMapTables::kMaxLight)),
+                              _mm256_set1_ps(1.0f / ToneMapTables::kMaxLight)),
+                _mm256_set1_ps(1e-12f));
+            const __m256 at = _mm256_mul_ps(_mm256_mul_ps(fraction, _mm256_rsqrt_ps(fraction)), _mm256_set1_ps(kSteps));
+            sdr[i] = _mm256_or_ps(avx_lookup(t.signal.data(), at), _mm256_and_ps(sign_bit, l));
+        }
+        const __m256 y = avx_clamp(
+            _mm256_fmadd_ps(_mm256_set1_ps(kKb), sdr[2],
+                            _mm256_fmadd_ps(_mm256_set1_ps(kKg), sdr[1], _mm256_mul_ps(_mm256_set1_ps(kKr), sdr[0]))),
+            kLumaLow, kLumaHigh);
+        const __m256 cb = avx_clamp(_mm256_mul_ps(_mm256_sub_ps(sdr[2], y), _mm256_set1_ps(0.5f / (1.0f - kKb))),
+                                    kChromaLow, kChromaHigh);
+        const __m256 cr = avx_clamp(_mm256_mul_ps(_mm256_sub_ps(sdr[0], y), _mm256_set1_ps(0.5f / (1.0f - kKr))),
+                                    kChromaLow, kChromaHigh);
+        const __m256 red = _mm256_fmadd_ps(_mm256_set1_ps(2.0f * (1.0f - kKr)), cr, y);
+        const __m256 blue = _mm256_fmadd_ps(_mm256_set1_ps(2.0f * (1.0f - kKb)), cb, y);
+        const __m256 green =
+            _mm256_mul_ps(_mm256_fnmadd_ps(_mm256_set1_ps(kKb), blue, _mm256_fnmadd_ps(_mm256_set1_ps(kKr), red, y)),
+                          _mm256_set1_ps(1.0f / kKg));
+        const __m256i bgra = _mm256_or_si256(
+            _mm256_or_si256(avx_levels(blue), _mm256_slli_epi32(avx_levels(green), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(avx_levels(red), 16), _mm256_set1_epi32(static_cast<int>(0xff000000u))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.out + static_cast<std::ptrdiff_t>(x) * 4), bgra);
+    }
+    return x;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
 #endif
 
 }  // namespace
@@ -218,6 +342,7 @@ void tone_map_rows(const ToneMapTables& tables, const HdrPlanes& planes, int wid
                    uint8_t* dst, int dst_stride) {
 #if defined(__SSE2__)
     const FourAtATime four(tables);
+    const bool avx2 = has_avx2();
 #endif
     for (int r = first_row; r < end_row; ++r) {
         const uint8_t* y0 = planes.y + static_cast<std::ptrdiff_t>(planes.halve ? 2 * r : r) * planes.y_stride;
@@ -227,7 +352,8 @@ void tone_map_rows(const ToneMapTables& tables, const HdrPlanes& planes, int wid
                       dst + static_cast<std::ptrdiff_t>(r - first_row) * dst_stride};
         int done = 0;
 #if defined(__SSE2__)
-        done = four.run(row, planes.halve, width);
+        if (avx2) done = eight_at_a_time(tables, row, planes.halve, width);
+        done += four.run(row, planes.halve, width, done);
 #endif
         pixels(tables, row, planes.halve, done, width);
     }

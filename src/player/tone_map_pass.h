@@ -15,7 +15,7 @@ struct HdrPlanes {
     const uint8_t* u = nullptr;
     const uint8_t* v = nullptr;
     int y_stride = 0, u_stride = 0, v_stride = 0;  // bytes from one row to the next
-    bool halve = false;  // luma has twice the columns and rows of the result
+    bool halve = false;                            // luma has twice the columns and rows of the result
 };
 
 // Rows [first_row, end_row) of the `width`-pixel-wide result into `dst`

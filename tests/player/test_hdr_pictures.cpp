@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
+#include "player/hdr_conversion.h"
 #include "player/tone_map.h"
+#include "player/tone_map_pass.h"
 #include "player_test_support.h"
 
 namespace tessivo {
@@ -153,6 +156,46 @@ TEST(HdrPictures, ShowAsFfmpegsToneMappedPicture) {
         expect_close(compare(want, [&](int x, int y) { return shaded(*yuv, x, y); }),
                      std::string(c.clip) + " as YUV, shaded");
     }
+}
+
+// A picture large enough to be tone-mapped on several threads comes out
+// whole, as one pass over it gives it.
+TEST(HdrPictures, LargePictureSplitOverThreadsIsWhole) {
+    constexpr int kShownWidth = 1280, kShownHeight = 720;
+    AvFramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P10LE;
+    frame->width = 2 * kShownWidth;
+    frame->height = 2 * kShownHeight;
+    frame->color_trc = AVCOL_TRC_SMPTE2084;
+    frame->color_primaries = AVCOL_PRI_BT2020;
+    frame->colorspace = AVCOL_SPC_BT2020_NCL;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    ASSERT_GE(av_frame_get_buffer(frame.get(), 64), 0);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane == 0 ? frame->width : kShownWidth, height = plane == 0 ? frame->height : kShownHeight;
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(frame->data[plane] +
+                                                    static_cast<std::ptrdiff_t>(y) * frame->linesize[plane]);
+            for (int x = 0; x < width; ++x) row[x] = static_cast<uint16_t>(64 + (x * (7 + plane) + y * 13) % 877);
+        }
+    }
+    HdrConversion conversion(std::make_shared<FramePool>());
+    const HdrSignal signal = conversion.signal_of(*frame);
+    ASSERT_EQ(signal.transfer, Transfer::Pq);
+    const auto out = conversion.to_bgra(*frame, signal, kShownWidth, kShownHeight, 0);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->strides[0], kShownWidth * 4);
+    std::vector<uint8_t> want(static_cast<std::size_t>(kShownWidth * kShownHeight * 4));
+    const HdrPlanes planes{frame->data[0],
+                           frame->data[1],
+                           frame->data[2],
+                           frame->linesize[0],
+                           frame->linesize[1],
+                           frame->linesize[2],
+                           true};
+    tone_map_rows(tone_map_tables(YuvFormat{YuvMatrix::Bt2020, false, 10, 2, 0}, signal), planes, kShownWidth, 0,
+                  kShownHeight, want.data(), kShownWidth * 4);
+    EXPECT_EQ(std::memcmp(out->planes[0], want.data(), want.size()), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "player/row_split.h"
 #include "player/tone_map.h"
 #include "player/tone_map_pass.h"
 
@@ -92,16 +94,18 @@ TEST(ToneMap, SdrOfHdrSamplesIsFfmpegs) {
     for (const Case& c : cases) {
         const std::array<float, 3> sample{c.codes[0] / 1023.0f, c.codes[1] / 1023.0f, c.codes[2] / 1023.0f};
         const auto rgb = sdr_rgb(format, HdrSignal{c.transfer, true, 10.0f}, sample);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(level(rgb[i]), c.want[i], 1) << c.what << " " << "RGB"[i];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(level(rgb[i]), c.want[i], 1) << c.what << " "
+                                                     << "RGB"[i];
     }
 }
 
 // The pass over every pixel gives the reference's picture within a level,
-// in its four-at-a-time body and its one-at-a-time tail (7 columns), as
+// eight, four and one at a time (15 columns), as
 // decoded 4:2:0 at half size and as 4:4:4, reading and writing rows at
 // their own strides and nothing beyond them.
 TEST(ToneMap, PassMatchesTheReferenceAtAnyStride) {
-    constexpr int kWidth = 7, kHeight = 3, kGuard = 0x5a;
+    constexpr int kWidth = 15, kHeight = 3, kGuard = 0x5a;
     std::mt19937 random(3);
     std::uniform_int_distribution<int> luma(64, 940), chroma(64, 960);
     const YuvFormat format{YuvMatrix::Bt2020, false, 10, 2, 0};
@@ -144,9 +148,9 @@ TEST(ToneMap, PassMatchesTheReferenceAtAnyStride) {
                                 at(y, luma_width, 2 * x, 2 * row + 1) + at(y, luma_width, 2 * x + 1, 2 * row + 1)) /
                                4.0f;
                     }
-                    const auto want = sdr_rgb(format, signal,
-                                              {mean / 1023.0f, at(u, kWidth, x, row) / 1023.0f,
-                                               at(v, kWidth, x, row) / 1023.0f});
+                    const auto want =
+                        sdr_rgb(format, signal,
+                                {mean / 1023.0f, at(u, kWidth, x, row) / 1023.0f, at(v, kWidth, x, row) / 1023.0f});
                     const uint8_t* px = &bgra[static_cast<std::size_t>(row * dst_stride + x * 4)];
                     EXPECT_NEAR(px[2], level(want[0]), 1) << x << "," << row;
                     EXPECT_NEAR(px[1], level(want[1]), 1) << x << "," << row;
@@ -155,6 +159,30 @@ TEST(ToneMap, PassMatchesTheReferenceAtAnyStride) {
                 }
                 for (int pad = kWidth * 4; pad < dst_stride; ++pad)
                     EXPECT_EQ(bgra[static_cast<std::size_t>(row * dst_stride + pad)], kGuard) << "row " << row;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessivo
+
+namespace tessivo {
+namespace {
+
+// Every row of every picture is done exactly once, whatever the slices and
+// however many pictures follow one another; fewer rows than threads too.
+TEST(RowSplit, EachRowOnceOverManyPictures) {
+    for (const int helpers : {0, 1, 3}) {
+        RowSplit split(helpers);
+        for (const int rows : {1, 2, 3, 1080, 7}) {
+            for (int picture = 0; picture < 50; ++picture) {
+                std::vector<std::atomic<int>> seen(static_cast<std::size_t>(rows));
+                split.run(rows, [&](int first, int end) {
+                    for (int r = first; r < end; ++r) seen[static_cast<std::size_t>(r)].fetch_add(1);
+                });
+                for (int r = 0; r < rows; ++r)
+                    ASSERT_EQ(seen[static_cast<std::size_t>(r)].load(), 1) << helpers << " helpers, row " << r;
             }
         }
     }
