@@ -17,7 +17,7 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    the player without sound (tessivo_player_bench --cycles).
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
-       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part)
+       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; 2160p30-hdr10.mkv is HDR10)
        [--bin build-bench/tessivo] [--bin-args "--video-pictures yuv"] [--before OTHER/tessivo] [--no-mpv]
        [--bench build-bench/bench/player/tessivo_player_bench]
 Needs ffmpeg, ffplay, mpv, Xvfb, xdotool, python3-xlib, numpy."""

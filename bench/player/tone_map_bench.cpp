@@ -4,7 +4,8 @@
 // the caches as no video does; the picture is a smooth gradient with noise.
 //
 // Usage: tessivo_tone_map_bench [REPEATS]
-// Prints one JSON object: milliseconds per picture (median), each case.
+// Prints one JSON object: milliseconds to build the tables (once a video),
+// and per picture (median), each case, on one thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,10 @@ int main(int argc, char** argv) {
     std::mt19937 random(7);
     const tessivo::YuvFormat format{tessivo::YuvMatrix::Bt2020, false, 10, 2, 0};
     const tessivo::HdrSignal signal{tessivo::Transfer::Pq, true, 10.0f};
+    const auto built = std::chrono::steady_clock::now();
     const auto tables = tessivo::tone_map_tables(format, signal);
+    const double tables_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - built).count();
     const auto bytes = [](const std::vector<uint16_t>& p) { return reinterpret_cast<const uint8_t*>(p.data()); };
 
     const auto y4k = plane(3840, 2160, 100, 800, random);
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     const HdrPlanes full{bytes(y), bytes(u4k), bytes(v4k), 1920 * 2, 1920 * 2, 1920 * 2, false};
     const double full_ms = median_ms(tables, full, 1920, 1080, repeats);
 
-    std::printf("{\"2160p_420_halved_ms\": %.2f, \"1080p_444_ms\": %.2f}\n", halved_ms, full_ms);
+    std::printf("{\"tables_ms\": %.2f, \"2160p_420_halved_ms\": %.2f, \"1080p_444_ms\": %.2f}\n", tables_ms,
+                halved_ms, full_ms);
     return 0;
 }
