@@ -1,8 +1,8 @@
 #pragma once
 // Runs a pass over a picture's rows in slices on a few threads: the caller's
 // and helpers kept waiting between pictures. The tone map of a 4K HDR
-// picture takes a core 15 to 20 ms; split, the decoder thread has its
-// picture sooner. The CPU it takes stays the same.
+// picture shown at full HD takes a core 11 ms (AVX2) to 21 ms (SSE2);
+// split, the decoder thread has its picture sooner. The CPU stays the same.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

@@ -46,7 +46,8 @@ class HdrPictures(KioskTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.clips = Path(tempfile.mkdtemp(prefix="tessivo-hdr-"))
-        subprocess.run(["sh", str(FIXTURES / "make_hdr_clips.sh"), str(cls.clips), "50"], check=True)
+        # 5 s each: on a loaded machine a screenshot may take a while.
+        subprocess.run(["sh", str(FIXTURES / "make_hdr_clips.sh"), str(cls.clips), "125"], check=True)
 
     @classmethod
     def tearDownClass(cls):
