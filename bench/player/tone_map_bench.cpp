@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const HdrPlanes full{bytes(y), bytes(u4k), bytes(v4k), 1920 * 2, 1920 * 2, 1920 * 2, false};
     const double full_ms = median_ms(tables, full, 1920, 1080, repeats);
 
-    std::printf("{\"tables_ms\": %.2f, \"2160p_420_halved_ms\": %.2f, \"1080p_444_ms\": %.2f}\n", tables_ms,
-                halved_ms, full_ms);
+    std::printf("{\"tables_ms\": %.2f, \"2160p_420_halved_ms\": %.2f, \"1080p_444_ms\": %.2f}\n", tables_ms, halved_ms,
+                full_ms);
     return 0;
 }
