@@ -19,7 +19,9 @@ CLIPS = ["hdr_pq_cll", "hdr_pq_mastering", "hdr_hlg"]
 COLUMNS, PATCH, SHOWN_PATCH, TOP = 8, 32, 240, 300
 CLIP_WIDTH = COLUMNS * PATCH
 # Levels of 255: the mean over the patches, and the worst channel anywhere.
-MEAN_TOLERANCE, WORST_TOLERANCE = 6, 20
+# The goal is 6 and 20; held tighter, because a tone map to the wrong peak
+# is only 2.7 and 10 off.
+MEAN_TOLERANCE, WORST_TOLERANCE = 1.5, 5
 
 
 def reference_patches(rgb_path):

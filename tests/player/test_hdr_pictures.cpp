@@ -21,9 +21,11 @@ using test::media;
 // Sixteen patches of 32 x 32 in two rows, 256 x 64 in all (tests/fixtures/make_hdr_clips.sh).
 constexpr int kWidth = 256, kHeight = 64, kPatch = 32;
 // Levels of 255 from the ffmpeg tool's own tone-mapped picture: the mean
-// over the patches, and the worst channel of any pixel.
-constexpr double kMeanTolerance = 6.0;
-constexpr int kWorstTolerance = 20;
+// over the patches, and the worst channel of any pixel. The goal is 6 and
+// 20; held tighter, because a tone map to the wrong peak (1000 cd/m2 where
+// the stream says 1500) is only 2.7 and 10 off.
+constexpr double kMeanTolerance = 1.5;
+constexpr int kWorstTolerance = 5;
 
 struct HdrCase {
     const char* clip;  // without extension: .mkv the clip, .rgb ffmpeg's tone-mapped RGB of its first picture
