@@ -17,7 +17,8 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    the player without sound (tessivo_player_bench --cycles).
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
-       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4)
+       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4, and
+       2160p30-hdr10.mkv, which is HDR10)
        [--latency-clips 1080p30.mp4,2160p30.mp4]
        [--bin build-bench/tessivo] [--bin-args "--video-pictures yuv"] [--before OTHER/tessivo] [--no-mpv]
        [--bench build-bench/bench/player/tessivo_player_bench]
@@ -54,12 +55,21 @@ CLIPS = {  # name: (ffmpeg input and filter arguments, video bit rate)
     # A width no multiple of 16 (1366 = 85 x 16 + 6): converted rows padded.
     "1366x768p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=1366x768:rate=30:duration=20",
                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "5M"),
+    # HDR10: 10-bit HEVC in BT.2020 with PQ and its light levels, tone-mapped by the players.
+    "2160p30-hdr10.mkv": (["-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10",
+                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10"], "20M"),
     # White for the first 100 ms of every second, a 1 kHz beep over the same 100 ms.
     "flashbeep.mp4": (["-f", "lavfi", "-i", "color=c=black:size=1920x1080:rate=30:duration=60",
                        "-f", "lavfi", "-i", f"aevalsrc={BEEP}|{BEEP}:s=44100:d=60",
                        "-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.1)'"], "2M"),
 }
-DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "1366x768p30.mp4": 20, "flashbeep.mp4": 60}
+DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "1366x768p30.mp4": 20, "2160p30-hdr10.mkv": 10,
+            "flashbeep.mp4": 60}
+HDR10 = ["-pix_fmt", "yuv420p10le", "-c:v", "libx265", "-preset", "ultrafast", "-g", "60",
+         "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-x265-params",
+         "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+         "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50):max-cll=1000,400",
+         "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
 TAG = "0000000001"
 CENTRE = (960, 540)
 
@@ -68,7 +78,8 @@ def make_clips(names):
     WORK.mkdir(exist_ok=True)
     for name, (inputs, rate) in CLIPS.items():
         if name in names and not (WORK / name).exists():
-            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *ENCODE, "-b:v", rate,
+            encode = HDR10 if "hdr10" in name else ENCODE
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *encode, "-b:v", rate,
                             str(WORK / name)], check=True)
     # The first 2 s of each clip (stream copy, same encoding) for the latency
     # runs, so each run ends quickly.

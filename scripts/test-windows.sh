@@ -42,12 +42,12 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # mistyped option in boxes, the log where the working folder cannot be
 # written, the update check over HTTPS with the browser opened, mapping.json
 # changed by another program while it runs (the folder watcher), colour bars
-# in each matrix, range and depth shown both ways (BGRA from the decoder, and
-# YUV planes through the shader), as are pictures whose width is no multiple
-# of 16, to their last column, the picture drawn again when a window over it
-# goes, and last WM_CLOSE while playing and with a dialog open (a clean quit,
-# as the installer closes the kiosk) and the end of the session (which ends
-# Wine's services as well).
+# in each matrix, range and depth and HDR10 and HLG patches shown both ways
+# (BGRA from the decoder, and YUV planes through the shader), as are pictures
+# whose width is no multiple of 16, to their last column, the picture drawn
+# again when a window over it goes, and last WM_CLOSE while playing and with
+# a dialog open (a clean quit, as the installer closes the kiosk) and the end
+# of the session (which ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
@@ -83,6 +83,7 @@ e2e_started=$SECONDS
     test_file_changes.FileChanges.test_mapping_replaced_by_rename_edited_in_place_and_broken \
     test_file_changes.FileChanges.test_a_settings_folder_deleted_and_made_again_is_taken_up \
     test_picture_colours.PictureColours \
+    test_hdr_pictures.HdrPictures \
     test_picture_edges.PictureEdges \
     test_any_screen.UncoveredPicture \
     test_stop_requests.WindowCloseRequest

@@ -144,6 +144,8 @@ bool PictureConverter::halve(const AVFrame& frame, int width, int height) {
 }
 
 std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int width, int height, int rotation) {
+    if (const HdrSignal hdr = hdr_.signal_of(frame); hdr.hdr())
+        return hdr_.to_bgra(frame, hdr, width, height, rotation);
     // A picture of twice the size shown (4K on a full-HD screen) is halved
     // first, so that swscale only converts, on its fastest path.
     const bool halved = halve(frame, width, height);
@@ -183,6 +185,7 @@ std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int 
 }
 
 std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int width, int height, int rotation) {
+    const HdrSignal hdr = hdr_.signal_of(frame);  // the screen's shader tone-maps HDR
     const auto taken = taken_layout(frame.format);
     if (taken && frame.linesize[0] > 0 && frame.linesize[1] > 0) {
         AVFrame* reference = av_frame_clone(&frame);
@@ -191,6 +194,7 @@ std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int w
         out->decoded = std::shared_ptr<const void>(reference, [](AVFrame* done) { av_frame_free(&done); });
         out->layout = taken->layout;
         out->yuv = {yuv_matrix_of(frame), full_range_of(frame), taken->bits, taken->sample_bytes, taken->shift};
+        out->hdr = hdr;
         out->width = frame.width;
         out->height = frame.height;
         out->rotation = rotation;
@@ -220,6 +224,7 @@ std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int w
     out->layout = PixelLayout::Yuv420;
     out->yuv = {rgb ? YuvMatrix::Bt709 : yuv_matrix_of(frame), rgb || full_range_of(frame), deep ? 10 : 8, deep ? 2 : 1,
                 0};
+    out->hdr = hdr;
     out->width = width;
     out->height = height;
     out->rotation = rotation;

@@ -7,6 +7,7 @@
 
 #include "player/ffmpeg_support.h"
 #include "player/frame_pool.h"
+#include "player/hdr_conversion.h"
 #include "player/video_frame.h"
 
 namespace tessivo {
@@ -50,6 +51,7 @@ private:
     };
 
     std::shared_ptr<FramePool> pool_;
+    HdrConversion hdr_{pool_};
     SwsPtr scaler_;
     ScalerKey scaler_key_;
     std::vector<uint8_t> unrotated_;

@@ -18,6 +18,22 @@ enum class PixelLayout : uint8_t {
 // The colour matrix of YUV samples (the stream's colorspace).
 enum class YuvMatrix : uint8_t { Bt601, Bt709, Bt2020, Fcc, Smpte240m };
 
+// How a picture's samples encode light: SDR, or HDR by the PQ (HDR10) or
+// HLG curve.
+enum class Transfer : uint8_t { Sdr, Pq, Hlg };
+
+// What an HDR picture needs to be shown on an SDR screen.
+struct HdrSignal {
+    Transfer transfer = Transfer::Sdr;
+    bool bt2020 = true;  // BT.2020 primaries, mapped into BT.709's; else already BT.709
+    // The brightest light the tone curve keeps, in units of SDR white
+    // (100 cd/m2): from the stream's light levels or mastering display.
+    float peak = 10.0f;
+
+    bool hdr() const { return transfer != Transfer::Sdr; }
+    bool operator==(const HdrSignal&) const = default;
+};
+
 // How a YUV picture's samples encode colour.
 struct YuvFormat {
     YuvMatrix matrix = YuvMatrix::Bt709;
@@ -38,6 +54,7 @@ struct VideoFrame {
     // The shape it is shown at, rotation applied: its pixels may not be square.
     int display_width = 0;
     int display_height = 0;
+    HdrSignal hdr;  // YUV layouts: HDR pictures the screen tone-maps; SDR otherwise
     // Rows top to bottom; planes[0] only for BGRA.
     std::array<const uint8_t*, 3> planes{};
     std::array<int, 3> strides{};  // bytes from one row to the next

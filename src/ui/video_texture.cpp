@@ -88,6 +88,7 @@ void VideoTexture::upload(const VideoFrame& frame) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     layout_ = frame.layout;
     yuv_ = frame.yuv;
+    hdr_ = frame.hdr;
     rotation_ = frame.layout == PixelLayout::Bgra ? 0 : frame.rotation;
     serial_ = frame.serial;
     has_picture_ = true;

@@ -44,6 +44,7 @@ public:
     // Of the picture last uploaded:
     PixelLayout layout() const { return layout_; }
     const YuvFormat& yuv() const { return yuv_; }
+    const HdrSignal& hdr() const { return hdr_; }
     int rotation() const { return rotation_; }
     const Plane& plane(int i) const { return planes_[static_cast<std::size_t>(i)]; }
     uint64_t frame_serial() const { return serial_; }
@@ -61,6 +62,7 @@ private:
     std::array<Plane, 3> planes_{};
     PixelLayout layout_ = PixelLayout::Bgra;
     YuvFormat yuv_;
+    HdrSignal hdr_;
     int rotation_ = 0;
     uint64_t serial_ = 0;
     bool has_picture_ = false;

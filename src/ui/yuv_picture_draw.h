@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "player/tone_map.h"
 #include "ui/placement.h"
 #include "ui/video_texture.h"
 
@@ -35,15 +36,23 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    struct Program {
+        uint32_t program = 0;  // GLuint; 0 until built
+        int rect = -1, rotation = -1, nv12 = -1, scale = -1, matrix = -1, offset = -1;
+        int hlg = -1, gamut = -1, peak_scale = -1;  // the HDR program's
+    };
     static void run(const ImDrawList* list, const ImDrawCmd* cmd);
-    Status build();
+    Status build(Program& into, const char* fragment_source);
     void draw();
 
-    uint32_t program_ = 0;         // GLuint; 0 until built
+    Program sdr_;
+    Program hdr_;                  // built at the first HDR picture
     uint32_t empty_vertices_ = 0;  // a vertex array with no attributes: the quad comes from the vertex ids
     bool failed_ = false;          // the shader would not build: nothing is drawn, said once
-    int uniform_rect_ = -1, uniform_rotation_ = -1, uniform_nv12_ = -1, uniform_scale_ = -1;
-    int uniform_matrix_ = -1, uniform_offset_ = -1;
+    bool hdr_failed_ = false;      // the HDR shader would not build: HDR is drawn as SDR, said once
+    ToneMapFactors factors_;       // of factors_signal_
+    HdrSignal factors_signal_;
+    bool have_factors_ = false;
     const VideoTexture* texture_ = nullptr;
     Rect dest_;
 };
