@@ -91,6 +91,7 @@ Status PlayerViewImpl::open() {
     if (format->start_time != AV_NOPTS_VALUE) start_time_ = static_cast<double>(format->start_time) / AV_TIME_BASE;
     const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
     if (rate.num > 0 && rate.den > 0) frame_duration_ = av_q2d(av_inv_q(rate));
+    deinterlacer_ = std::make_unique<Deinterlacer>(stream.time_base, rate, stream.codecpar->field_order);
 
     const int subtitle = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, video, nullptr, 0);
     if (subtitle >= 0 && is_text_subtitle(format->streams[subtitle]->codecpar->codec_id)) {
