@@ -16,13 +16,15 @@ mkdir -p "$stage/licenses" "$root/dist"
 
 cp build-windows/tessivo.exe "$stage/"
 x86_64-w64-mingw32-strip "$stage/tessivo.exe"
-# Only the DLLs the executable needs (SDL2 and FFmpeg's five).
+# Only the DLLs the executable needs (SDL2 and FFmpeg's six).
 for dll in "$deps"/bin/SDL2.dll "$deps"/bin/av*.dll "$deps"/bin/sw*.dll; do
   cp "$dll" "$stage/"
 done
 cp packaging/windows/README-windows.txt "$stage/README.txt"
 # Debian's copyright files of the very source versions that were built.
-for pkg in libsdl2-2.0-0 libavcodec59 libimgui-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libstb-dev; do
+# dav1d's (linked into avcodec) holds its BSD-2 and ISC texts and the AOM
+# patent licence in full.
+for pkg in libsdl2-2.0-0 libavcodec59 libdav1d6 libimgui-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libstb-dev; do
   [ -f "/usr/share/doc/$pkg/copyright" ] && cp "/usr/share/doc/$pkg/copyright" "$stage/licenses/$pkg.txt"
 done
 

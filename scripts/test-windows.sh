@@ -40,7 +40,9 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # a broken config.json, the update check over HTTPS with the browser
 # opened, mapping.json changed by another program while it runs (the
 # folder watcher), and colour bars in each matrix, range and depth shown
-# both ways: BGRA from the decoder, and YUV planes through the shader.
+# both ways: BGRA from the decoder, and YUV planes through the shader; an
+# interlaced clip deinterlaced, AV1 and ProRes played, and a codec the build
+# lacks named in the log.
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
@@ -69,7 +71,8 @@ e2e_started=$SECONDS
     test_settings.ReadOnlyConfig.test_changes_take_effect_without_being_saved \
     test_update_notice.UpdateAvailable.test_notice_on_every_admin_screen_opens_the_download_and_goes_with_the_logo \
     test_file_changes.FileChanges.test_mapping_replaced_by_rename_edited_in_place_and_broken \
-    test_picture_colours.PictureColours
+    test_picture_colours.PictureColours \
+    test_interlaced_and_codecs
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
 
