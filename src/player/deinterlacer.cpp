@@ -1,15 +1,12 @@
 #include "player/deinterlacer.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "common/logging.h"
+#include "player/filter_library.h"
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
@@ -43,7 +40,7 @@ void interpolate_lines(uint8_t* data, int linesize, int row_bytes, int rows, int
 
 }  // namespace
 
-void Deinterlacer::GraphDeleter::operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+void Deinterlacer::GraphDeleter::operator()(AVFilterGraph* graph) const { library->graph_free(&graph); }
 
 Deinterlacer::Deinterlacer(AVRational time_base, AVRational frame_rate, AVFieldOrder field_order)
     : time_base_(time_base), frame_rate_(frame_rate), field_order_(field_order) {}
@@ -110,11 +107,20 @@ Status Deinterlacer::configure(const AVFrame& frame) {
     height_ = frame.height;
     format_ = frame.format;
     failed_ = false;
-    std::unique_ptr<AVFilterGraph, GraphDeleter> graph(avfilter_graph_alloc());
+    if (!library_) {
+        auto library = filter_library();
+        if (!library) {
+            failed_ = true;
+            return library.error();
+        }
+        library_ = library.value();
+    }
+    const FilterLibrary& lib = *library_;
+    std::unique_ptr<AVFilterGraph, GraphDeleter> graph(lib.graph_alloc(), GraphDeleter{library_});
     if (!graph) return Error::make("Out of memory");
     // Formats are never converted here: a format the filter cannot take
     // passes unfiltered, the same with every FFmpeg build.
-    avfilter_graph_set_auto_convert(graph.get(), AVFILTER_AUTO_CONVERT_NONE);
+    lib.graph_set_auto_convert(graph.get(), AVFILTER_AUTO_CONVERT_NONE);
     // A 1080 field takes bwdif 2.8 ms on one core here; two slice threads
     // take 10% off the wall time, more gain nothing but threads.
     graph->nb_threads = 2;
@@ -126,21 +132,19 @@ Status Deinterlacer::configure(const AVFrame& frame) {
     AVFilterContext* source = nullptr;
     AVFilterContext* bwdif = nullptr;
     AVFilterContext* sink = nullptr;
-    int code =
-        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, graph.get());
+    int code = lib.graph_create_filter(&source, lib.get_by_name("buffer"), "in", args.c_str(), nullptr, graph.get());
     if (code >= 0) {
         // send_field: a picture per field; deint=interlaced: a progressive
         // picture within an interlaced stream passes whole.
-        code = avfilter_graph_create_filter(&bwdif, avfilter_get_by_name("bwdif"), "deinterlace",
-                                            "mode=send_field:parity=auto:deint=interlaced", nullptr, graph.get());
+        code = lib.graph_create_filter(&bwdif, lib.get_by_name("bwdif"), "deinterlace",
+                                       "mode=send_field:parity=auto:deint=interlaced", nullptr, graph.get());
     }
     if (code >= 0) {
-        code = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                            graph.get());
+        code = lib.graph_create_filter(&sink, lib.get_by_name("buffersink"), "out", nullptr, nullptr, graph.get());
     }
-    if (code >= 0) code = avfilter_link(source, 0, bwdif, 0);
-    if (code >= 0) code = avfilter_link(bwdif, 0, sink, 0);
-    if (code >= 0) code = avfilter_graph_config(graph.get(), nullptr);
+    if (code >= 0) code = lib.link(source, 0, bwdif, 0);
+    if (code >= 0) code = lib.link(bwdif, 0, sink, 0);
+    if (code >= 0) code = lib.graph_config(graph.get(), nullptr);
     if (code < 0) {
         failed_ = true;
         const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
@@ -154,9 +158,9 @@ Status Deinterlacer::configure(const AVFrame& frame) {
 }
 
 bool Deinterlacer::pull(const Emit& emit) {
-    const AVRational time_base = av_buffersink_get_time_base(sink_);
+    const AVRational time_base = library_->buffersink_get_time_base(sink_);
     for (;;) {
-        const int code = av_buffersink_get_frame(sink_, out_.get());
+        const int code = library_->buffersink_get_frame(sink_, out_.get());
         if (code < 0) return true;  // EAGAIN: needs the next picture; EOF: all given
         // The output's other fields are copied from its input picture.
         out_->best_effort_timestamp = out_->pts;
@@ -169,7 +173,7 @@ bool Deinterlacer::pull(const Emit& emit) {
 bool Deinterlacer::filter(AVFrame* frame, const Emit& emit) {
     if (!frame) {
         if (!graph_) return true;
-        const int code = av_buffersrc_add_frame(source_, nullptr);
+        const int code = library_->buffersrc_add_frame_flags(source_, nullptr, 0);
         const bool go_on = code < 0 || pull(emit);
         reset();
         return go_on;
@@ -191,7 +195,7 @@ bool Deinterlacer::filter(AVFrame* frame, const Emit& emit) {
     if (frame->pkt_duration <= 0 && frame_rate_.num > 0 && frame_rate_.den > 0) {
         frame->pkt_duration = av_rescale_q(1, av_inv_q(frame_rate_), time_base_);
     }
-    const int code = av_buffersrc_add_frame_flags(source_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    const int code = library_->buffersrc_add_frame_flags(source_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (code < 0) {
         logs::player().debug("Deinterlacer refused a picture: {}", av_error_text(code));
         return emit(*frame, time_base_);

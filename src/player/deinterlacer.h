@@ -13,6 +13,8 @@ struct AVFilterContext;
 
 namespace tessivo {
 
+struct FilterLibrary;
+
 class Deinterlacer {
 public:
     // Receives each output picture and the time base of its timestamps;
@@ -50,10 +52,12 @@ private:
     const AVRational frame_rate_;
     const AVFieldOrder field_order_;
     bool interlaced_seen_ = false;
+    const FilterLibrary* library_ = nullptr;  // opened with the first graph
     struct GraphDeleter {
+        const FilterLibrary* library;
         void operator()(AVFilterGraph* graph) const;
     };
-    std::unique_ptr<AVFilterGraph, GraphDeleter> graph_;
+    std::unique_ptr<AVFilterGraph, GraphDeleter> graph_{nullptr, GraphDeleter{nullptr}};
     AVFilterContext* source_ = nullptr;  // owned by graph_
     AVFilterContext* sink_ = nullptr;    // owned by graph_
     int width_ = 0;
