@@ -16,7 +16,7 @@ Result<const FilterLibrary*> open_library() {
     const char* name = TESSIVO_SONAME(LIBAVFILTER_VERSION_MAJOR);
     void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);  // kept open for the process
     if (!handle) {
-        const char* why = dlerror();
+        const char* why = dlerror();  // NOLINT(concurrency-mt-unsafe): within the one-time opening
         return Error::make(std::string("Cannot open ") + name, why ? why : "");
     }
     bool complete = true;
