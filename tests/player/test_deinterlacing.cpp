@@ -47,12 +47,9 @@ long picture_difference(const VideoFrame& a, const VideoFrame& b) {
     return sum;
 }
 
-// tests/fixtures/make_media.sh: the same moving square, 50 progressive
-// pictures a second and 25 interlaced ones.
-TEST(Deinterlacing, InterlacedPicturesShowEachFieldWithoutCombing) {
-    const auto source = pictures_of("moving_box_50p.mkv");
-    const auto shown = pictures_of("moving_box_25i.mkv");
-    ASSERT_GE(source.size(), 10u);
+// Each picture shown against the progressive source at its time.
+void expect_fields_without_combing(const std::vector<std::shared_ptr<const VideoFrame>>& source,
+                                   const std::vector<std::shared_ptr<const VideoFrame>>& shown) {
     ASSERT_GE(shown.size(), 10u);
     const long source_lines = line_differences(*source.front());
     // What the square's move in one field's time changes.
@@ -75,6 +72,17 @@ TEST(Deinterlacing, InterlacedPicturesShowEachFieldWithoutCombing) {
         }
     }
     EXPECT_GE(second_fields, 3);
+}
+
+// tests/fixtures/make_media.sh: the same moving square, 50 progressive
+// pictures a second and 25 interlaced ones, either field first.
+TEST(Deinterlacing, InterlacedPicturesShowEachFieldWithoutCombing) {
+    const auto source = pictures_of("moving_box_50p.mkv");
+    ASSERT_GE(source.size(), 10u);
+    for (const char* clip : {"moving_box_25i.mkv", "moving_box_25i_bff.ts"}) {
+        SCOPED_TRACE(clip);
+        expect_fields_without_combing(source, pictures_of(clip));
+    }
 }
 
 TEST(Deinterlacing, ProgressivePicturesAreLeftAsDecoded) {
