@@ -8,7 +8,10 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
 2. cpu: CPU (user+sys, % of one core over the clip), dropped pictures and
    peak memory on 1080p30, 1080p60 and 2160p30, for the kiosk, ffplay and mpv
    (`--vo=x11` and `--vo=gpu`), and a second kiosk build if `--before` names
-   one (the build before a change, run alternately in the same run).
+   one (the build before a change, run alternately in the same run). An
+   interlaced clip (1080i25.ts, MPEG-2, asked for with --clips) also runs mpv
+   `--vo=x11 --deinterlace=yes`: the kiosk deinterlaces it, to 50 pictures a
+   second, where ffplay and mpv by default show the 25 woven ones.
 3. sync: a 60 s clip that flashes white and beeps once a second; flashes are
    timed by polling the screen, beeps by timing the growth of SDL's disk audio
    file (SDL_AUDIODRIVER=disk writes each mixed device buffer when the player
@@ -17,8 +20,8 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    the player without sound (tessivo_player_bench --cycles).
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
-       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4, and
-       2160p30-hdr10.mkv, which is HDR10)
+       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4,
+       2160p30-hdr10.mkv, which is HDR10, and 1080i25.ts, which is interlaced)
        [--latency-clips 1080p30.mp4,2160p30.mp4]
        [--bin build-bench/tessivo] [--bin-args "--video-pictures yuv"] [--before OTHER/tessivo] [--no-mpv]
        [--bench build-bench/bench/player/tessivo_player_bench]
@@ -58,18 +61,30 @@ CLIPS = {  # name: (ffmpeg input and filter arguments, video bit rate)
     # HDR10: 10-bit HEVC in BT.2020 with PQ and its light levels, tone-mapped by the players.
     "2160p30-hdr10.mkv": (["-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10",
                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10"], "20M"),
+    # 50 fields a second, each a picture of its own, woven into 25 and coded
+    # interlaced (top field first), as broadcast and archive transfers are.
+    "1080i25.ts": (["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=50:duration=20",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20",
+                    "-vf", "tinterlace=interleave_top,setfield=tff"], "15M"),
     # White for the first 100 ms of every second, a 1 kHz beep over the same 100 ms.
     "flashbeep.mp4": (["-f", "lavfi", "-i", "color=c=black:size=1920x1080:rate=30:duration=60",
                        "-f", "lavfi", "-i", f"aevalsrc={BEEP}|{BEEP}:s=44100:d=60",
                        "-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.1)'"], "2M"),
 }
 DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "1366x768p30.mp4": 20, "2160p30-hdr10.mkv": 10,
-            "flashbeep.mp4": 60}
-HDR10 = ["-pix_fmt", "yuv420p10le", "-c:v", "libx265", "-preset", "ultrafast", "-g", "60",
-         "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-x265-params",
-         "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
-         "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50):max-cll=1000,400",
-         "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"]
+            "1080i25.ts": 20, "flashbeep.mp4": 60}
+# Clips coded otherwise than ENCODE.
+ENCODE_OF = {
+    "1080i25.ts": ["-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1", "-g", "12",
+                   "-c:a", "mp2", "-b:a", "192k", "-ar", "44100", "-ac", "2"],
+    "2160p30-hdr10.mkv": ["-pix_fmt", "yuv420p10le", "-c:v", "libx265", "-preset", "ultrafast", "-g", "60",
+                          "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
+                          "-x265-params",
+                          "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+                          "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50):"
+                          "max-cll=1000,400",
+                          "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"],
+}
 TAG = "0000000001"
 CENTRE = (960, 540)
 
@@ -78,8 +93,8 @@ def make_clips(names):
     WORK.mkdir(exist_ok=True)
     for name, (inputs, rate) in CLIPS.items():
         if name in names and not (WORK / name).exists():
-            encode = HDR10 if "hdr10" in name else ENCODE
-            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *encode, "-b:v", rate,
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, *ENCODE_OF.get(name, ENCODE),
+                            "-b:v", rate,
                             str(WORK / name)], check=True)
     # The first 2 s of each clip (stream copy, same encoding) for the latency
     # runs, so each run ends quickly.
@@ -159,12 +174,12 @@ end)
 """
 
 
-def mpv_cmd(clip, vo, script):
+def mpv_cmd(clip, vo, script, extra=()):
     """mpv as a user would run it, in the same borderless 1920x1080 window at 0,0
     as ffplay; --gpu-sw lets its GPU output run on Mesa's software renderer,
     which it refuses otherwise. Sound goes nowhere (mpv has no SDL output);
     its null output still paces playback."""
-    extra = ["--gpu-sw"] if vo == "gpu" else []
+    extra = [*(["--gpu-sw"] if vo == "gpu" else []), *extra]
     return ["mpv", "--no-config", f"--vo={vo}", *extra, "--ao=null", "--geometry=1920x1080+0+0", "--no-border",
             "--no-osc", f"--script={script}", str(clip)]
 
@@ -312,12 +327,12 @@ def run_ffplay_once(disp, clip):
         return run_player_once(ffplay_cmd(clip), ffplay_env(disp, Path(tmp) / "ff.raw"), clip, ffplay_dropped)
 
 
-def run_mpv_once(disp, clip, vo):
+def run_mpv_once(disp, clip, vo, extra=()):
     with tempfile.TemporaryDirectory(prefix="tessivo-mpv-") as tmp:
         script = Path(tmp) / "stats.lua"
         script.write_text(MPV_STATS_SCRIPT)
         env = dict(os.environ, DISPLAY=disp, XDG_RUNTIME_DIR=tmp)
-        return run_player_once(mpv_cmd(clip, vo, script), env, clip, mpv_dropped)
+        return run_player_once(mpv_cmd(clip, vo, script, extra), env, clip, mpv_dropped)
 
 
 def run_player_once(cmd, env, clip, dropped):
@@ -366,9 +381,12 @@ def bench_cpu(args, disp, runs):
     results = {}
     for name in args.clips.split(","):
         clip = WORK / name
-        rows = {player: [] for player in players}
+        these = dict(players)
+        if name in ENCODE_OF and not args.no_mpv:
+            these["mpv x11 deint"] = lambda clip: run_mpv_once(disp, clip, "x11", ["--deinterlace=yes"])
+        rows = {player: [] for player in these}
         for _ in range(runs):
-            for player, run in players.items():
+            for player, run in these.items():
                 rows[player].append(run(clip))
         results[name] = rows
         print(f"  {name}, load average {os.getloadavg()[0]:.1f}:")

@@ -88,6 +88,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+# Opened by the deinterlacer when a video first needs it: not seen by shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavfilter8")
 # xset for the session; xdg-open for the update notice's link.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-xserver-utils, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -18,18 +18,19 @@ mkdir -p "$stage/licenses/common-licenses" "$root/dist"
 
 cp build-windows/tessivo.exe "$stage/"
 x86_64-w64-mingw32-strip "$stage/tessivo.exe"
-# Only the DLLs the executable needs (SDL2 and FFmpeg's five).
+# Only the DLLs the executable needs (SDL2 and FFmpeg's six).
 for dll in "$deps"/bin/SDL2.dll "$deps"/bin/av*.dll "$deps"/bin/sw*.dll; do
   cp "$dll" "$stage/"
 done
 sed "s/@VERSION@/$version/g" packaging/windows/README-windows.txt >"$stage/README.txt"
 
 # Debian's copyright files of the very source versions that were built, and
-# of what the compiler linked in: SDL2; FFmpeg with zlib inside; ImGui,
-# spdlog, fmt, nlohmann-json, CLI11 and stb in the executable; winpthreads
-# and the MinGW-w64 start-up code; libgcc and libstdc++ (GCC's runtime
-# library exception).
-for pkg in libsdl2-2.0-0 libavcodec59 libz-mingw-w64-dev libimgui-dev libspdlog-dev libfmt-dev \
+# of what the compiler linked in: SDL2; FFmpeg with zlib and dav1d inside
+# (dav1d's holds its BSD-2 and ISC texts and the AOM patent licence in full);
+# ImGui, spdlog, fmt, nlohmann-json, CLI11 and stb in the executable;
+# winpthreads and the MinGW-w64 start-up code; libgcc and libstdc++ (GCC's
+# runtime library exception).
+for pkg in libsdl2-2.0-0 libavcodec59 libdav1d6 libz-mingw-w64-dev libimgui-dev libspdlog-dev libfmt-dev \
   nlohmann-json3-dev libcli11-dev libstb-dev mingw-w64-x86-64-dev gcc-mingw-w64-base; do
   cp "/usr/share/doc/$pkg/copyright" "$stage/licenses/$pkg.txt"
 done
@@ -46,7 +47,9 @@ Licences of what Tessivo $version for Windows contains
 
 SDL2.dll                     libsdl2-2.0-0.txt (zlib)
 avcodec, avformat, avutil,   libavcodec59.txt (FFmpeg: LGPL 2.1 or later as
-swresample, swscale DLLs     built here), with zlib inside: libz-mingw-w64-dev.txt
+swresample, swscale DLLs     built here), with zlib inside: libz-mingw-w64-dev.txt,
+                             and dav1d inside avcodec: libdav1d6.txt (BSD
+                             2-clause, ISC, AOM patent licence)
 tessivo.exe, linked in:      libimgui-dev.txt, libspdlog-dev.txt, libfmt-dev.txt,
                              nlohmann-json3-dev.txt, libcli11-dev.txt,
                              libstb-dev.txt (MIT/Expat, BSD, public domain),

@@ -4,6 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3 python3-numpy
   libsdl2-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libavfilter-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev libcurl4-openssl-dev libstb-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
@@ -12,7 +13,7 @@ PACKAGES=(
   heaptrack valgrind clang-tidy clang-format
   prometheus  # its promtool checks the format of the metrics file in the tests
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev nasm libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev nasm meson libdav1d-dev libz-mingw-w64-dev
   wine wine64 nsis zip unzip dpkg-dev
   lintian help2man systemd desktop-file-utils
 )

@@ -44,10 +44,11 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # changed by another program while it runs (the folder watcher), colour bars
 # in each matrix, range and depth and HDR10 and HLG patches shown both ways
 # (BGRA from the decoder, and YUV planes through the shader), as are pictures
-# whose width is no multiple of 16, to their last column, the picture drawn
-# again when a window over it goes, and last WM_CLOSE while playing and with
-# a dialog open (a clean quit, as the installer closes the kiosk) and the end
-# of the session (which ends Wine's services as well).
+# whose width is no multiple of 16, to their last column, an interlaced clip
+# deinterlaced, AV1 and ProRes played, a codec the build lacks named in the
+# log, the picture drawn again when a window over it goes, and last WM_CLOSE
+# while playing and with a dialog open (a clean quit, as the installer closes
+# the kiosk) and the end of the session (which ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
@@ -84,6 +85,7 @@ e2e_started=$SECONDS
     test_file_changes.FileChanges.test_a_settings_folder_deleted_and_made_again_is_taken_up \
     test_picture_colours.PictureColours \
     test_hdr_pictures.HdrPictures \
+    test_interlaced_and_codecs \
     test_picture_edges.PictureEdges \
     test_any_screen.UncoveredPicture \
     test_stop_requests.WindowCloseRequest

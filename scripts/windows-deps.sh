@@ -39,13 +39,13 @@ fi
 # Library -> its Debian source package, the -dev package whose installed
 # version names the source version, and the libraries it is built against.
 # Listed in build order.
-LIBS=(fmt spdlog json cli11 stb gtest sdl2 imgui ffmpeg)
+LIBS=(fmt spdlog json cli11 stb gtest sdl2 imgui dav1d ffmpeg)
 declare -A SOURCE=([fmt]=fmtlib [spdlog]=spdlog [json]=nlohmann-json3 [cli11]=cli11 [stb]=libstb
-  [gtest]=googletest [sdl2]=libsdl2 [imgui]=imgui [ffmpeg]=ffmpeg)
+  [gtest]=googletest [sdl2]=libsdl2 [imgui]=imgui [dav1d]=dav1d [ffmpeg]=ffmpeg)
 declare -A DEV_PACKAGE=([fmt]=libfmt-dev [spdlog]=libspdlog-dev [json]=nlohmann-json3-dev
   [cli11]=libcli11-dev [stb]=libstb-dev [gtest]=libgtest-dev [sdl2]=libsdl2-dev [imgui]=libimgui-dev
-  [ffmpeg]=libavcodec-dev)
-declare -A NEEDS=([spdlog]=fmt [imgui]=sdl2)
+  [dav1d]=libdav1d-dev [ffmpeg]=libavcodec-dev)
+declare -A NEEDS=([spdlog]=fmt [imgui]=sdl2 [ffmpeg]=dav1d)
 
 # --- recipes: each builds from source folder $src into its own prefix $out ----
 # Whatever a recipe's text depends on is part of its key; keep helpers that
@@ -99,26 +99,44 @@ Cflags: -I${prefix}/include/imgui
 Libs: -L${prefix}/lib -limgui
 EOF
 }
-# FFmpeg with only what the kiosk plays (LGPL, five DLLs); C with its own
-# w32threads; zlib linked in statically (ld prefers libz.dll.a in the same folder).
+# dav1d (BSD-2), the AV1 decoder, as a static library linked into avcodec's
+# DLL; C with its own Windows threads, its assembly built by nasm.
+build_dav1d() {
+  printf '%s\n' "[binaries]" "c = '$host-gcc-win32'" "ar = '$host-ar'" "strip = '$host-strip'" \
+    "windres = '$host-windres'" "nasm = 'nasm'" "[host_machine]" "system = 'windows'" \
+    "cpu_family = 'x86_64'" "cpu = 'x86_64'" "endian = 'little'" >"$work/cross.ini"
+  meson setup "$work/build" "$src" --cross-file "$work/cross.ini" --prefix="$out" --libdir=lib \
+    --buildtype=release -Ddefault_library=static -Denable_tools=false -Denable_tests=false \
+    -Denable_examples=false -Denable_docs=false >"$work/configure.log" 2>&1 ||
+    { tail -n 30 "$work/configure.log" >&2; return 1; }
+  nice ninja -C "$work/build" -j"$jobs" >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; return 1; }
+  ninja -C "$work/build" install >/dev/null
+  # pcfiledir: the file stays right wherever the folder is linked to.
+  sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$out/lib/pkgconfig/dav1d.pc"
+}
+# FFmpeg with only what the kiosk plays (LGPL, six DLLs); C with its own
+# w32threads; zlib and dav1d linked in statically (ld prefers libz.dll.a in
+# the same folder). libavfilter holds only what the deinterlacer's graph uses.
 build_ffmpeg() {
   mkdir -p "$work/zlib-static" "$work/build"
   cp "/usr/$host/lib/libz.a" "$work/zlib-static/"
   (
     cd "$work/build"
-    "$src/configure" --prefix="$out" \
+    PKG_CONFIG_LIBDIR="$inputs/lib/pkgconfig" PKG_CONFIG_PATH="" "$src/configure" --prefix="$out" \
       --enable-cross-compile --target-os=mingw32 --arch=x86_64 --cross-prefix="$host-" --cc="$host-gcc-win32" \
       --enable-shared --disable-static --disable-programs --disable-doc --disable-debug \
       --disable-autodetect --enable-w32threads --enable-zlib \
+      --pkg-config=pkg-config --pkg-config-flags=--static --enable-libdav1d \
       --extra-ldflags="-L$work/zlib-static -static-libgcc" \
-      --disable-everything --disable-network --disable-avdevice --disable-avfilter --disable-postproc \
+      --disable-everything --disable-network --disable-avdevice --disable-postproc \
       --enable-avcodec --enable-avformat --enable-avutil --enable-swscale --enable-swresample \
+      --enable-avfilter --enable-filter=bwdif,buffer,buffersink,format \
       --enable-protocol=file \
-      --enable-demuxer=mov,matroska,avi,mpegts \
-      --enable-decoder=h264,hevc,vp8,vp9,mpeg4,mpeg1video,mpeg2video,mjpeg \
+      --enable-demuxer=mov,matroska,avi,mpegts,dv \
+      --enable-decoder=h264,hevc,vp8,vp9,mpeg4,mpeg1video,mpeg2video,mjpeg,libdav1d,prores,dvvideo \
       --enable-decoder=aac,aac_latm,mp3,mp3float,mp2,opus,vorbis,flac,ac3,eac3,alac,'pcm_*' \
       --enable-decoder=subrip,srt,ass,ssa,movtext,webvtt \
-      --enable-parser=h264,hevc,vp8,vp9,mpeg4video,mpegvideo,mjpeg,aac,aac_latm,mpegaudio,opus,vorbis,flac,ac3 \
+      --enable-parser=h264,hevc,vp8,vp9,av1,mpeg4video,mpegvideo,mjpeg,aac,aac_latm,mpegaudio,opus,vorbis,flac,ac3 \
       >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
     nice make -j"$jobs" >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; exit 1; }
     make install >/dev/null 2>&1

@@ -30,6 +30,10 @@ void bound_ffmpeg_allocations() {
     std::call_once(once, [] { av_max_alloc(kMaxFfmpegAllocation); });
 }
 
+std::string no_decoder_text(AVCodecID codec) {
+    return std::string("no decoder for ") + avcodec_get_name(codec) + " in this build";
+}
+
 std::string codec_name(const AVCodecParameters& parameters) {
     if (parameters.codec_id != AV_CODEC_ID_NONE || parameters.codec_tag == 0) {
         return avcodec_get_name(parameters.codec_id);

@@ -58,6 +58,9 @@ void bound_decoder(AVCodecContext& codec);
 // Once per process: caps FFmpeg's single allocations.
 void bound_ffmpeg_allocations();
 
+// "no decoder for av1 in this build": a stream this FFmpeg cannot decode.
+std::string no_decoder_text(AVCodecID codec);
+
 // The codec's name, or its four-character tag when FFmpeg does not know it.
 std::string codec_name(const AVCodecParameters& parameters);
 

@@ -15,7 +15,7 @@ constexpr auto kPollWhileEmpty = std::chrono::milliseconds(10);  // next picture
 
 Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* codec, bool threaded) {
     if (!codec) codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (!codec) return Error::make("Unsupported codec", avcodec_get_name(stream.codecpar->codec_id));
+    if (!codec) return Error::make(no_decoder_text(stream.codecpar->codec_id));
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) return Error::make("Out of memory");
     int code = avcodec_parameters_to_context(context.get(), stream.codecpar);
@@ -73,6 +73,10 @@ Status PlayerViewImpl::open() {
 
     const AVCodec* codec = nullptr;
     const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (video == AVERROR_DECODER_NOT_FOUND) {  // a video stream, but none this build decodes
+        const int undecodable = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (undecodable >= 0) return Error::make(no_decoder_text(format->streams[undecodable]->codecpar->codec_id));
+    }
     if (video < 0 || (format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         return Error::make("No video stream");
     }
@@ -98,6 +102,7 @@ Status PlayerViewImpl::open() {
     if (format->start_time != AV_NOPTS_VALUE) start_time_ = static_cast<double>(format->start_time) / AV_TIME_BASE;
     const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
     if (rate.num > 0 && rate.den > 0) frame_duration_ = av_q2d(av_inv_q(rate));
+    deinterlacer_ = std::make_unique<Deinterlacer>(stream.time_base, rate, stream.codecpar->field_order);
 
     const int subtitle = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, video, nullptr, 0);
     if (subtitle >= 0 && is_shown_subtitle(format->streams[subtitle]->codecpar->codec_id)) {
@@ -132,6 +137,10 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
                             path_, name, why.detailed());
         return {};
     };
+    if (audio == AVERROR_DECODER_NOT_FOUND) {
+        const int named = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video_stream_, nullptr, 0);
+        if (named >= 0) return without_sound(Error::make(no_decoder_text(format->streams[named]->codecpar->codec_id)));
+    }
     if (audio < 0) return without_sound(Error::make("no decoder", av_error_text(audio)));
     auto decoder = open_decoder(*format->streams[audio], codec, false);
     if (!decoder) return without_sound(decoder.error());

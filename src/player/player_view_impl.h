@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/audio_ring.h"
+#include "player/deinterlacer.h"
 #include "player/ffmpeg_support.h"
 #include "player/frame_pool.h"
 #include "player/frame_queue.h"
@@ -84,7 +85,10 @@ private:
     bool queues_have_enough() const;
     void decode_subtitle(AVPacket& packet, uint64_t generation);
     void video_loop();
-    bool emit_video_frame(AVFrame& frame, uint64_t generation);
+    // Through the deinterlacer when the stream is interlaced; null: drain it.
+    // `alone`: no other picture follows soon (the first of a pass).
+    bool emit_video_frame(AVFrame* frame, uint64_t generation, bool alone = false);
+    bool emit_picture(AVFrame& frame, AVRational time_base, uint64_t generation);
     void announce_first_picture();
     // Decodes the first packet alone; false when the view is going.
     bool show_first_picture(const AVPacket* packet, uint64_t generation, AVFrame& frame);
@@ -114,6 +118,8 @@ private:
     CodecContextPtr first_decoder_;   // one thread, for the first picture only: video thread while running
     CodecContextPtr audio_codec_;     // audio thread while running
     CodecContextPtr subtitle_codec_;  // demux thread while running
+
+    std::unique_ptr<Deinterlacer> deinterlacer_;  // video thread while running
     // Copied at open: the demuxer may grow the format's stream table (MPEG-TS
     // adds streams as it meets them) while the decoders run.
     AVRational video_time_base_{0, 1};

@@ -220,14 +220,15 @@ void PlayerViewImpl::video_loop() {
         if (item->serial != generation_.load()) continue;  // queued before a rewind
         if (item->serial != codec_generation) {
             if (codec_generation != 0) avcodec_flush_buffers(video_codec_.get());
+            deinterlacer_->reset();
             codec_generation = item->serial;
             video_next_pts_ = 0.0;
         }
         const AVPacket* packet = item->payload.get();
         if (first_decoder_ && !show_first_picture(packet, codec_generation, *frame)) break;
         const bool go_on = decode_packet(*video_codec_, packet, *frame,
-                                         [&](AVFrame& f) { return emit_video_frame(f, codec_generation); });
-        if (!go_on) break;
+                                         [&](AVFrame& f) { return emit_video_frame(&f, codec_generation); });
+        if (!go_on || (!packet && !emit_video_frame(nullptr, codec_generation))) break;
         if (!packet) {  // drained: ready for the next pass
             avcodec_flush_buffers(video_codec_.get());
             video_drained_.store(codec_generation);
@@ -246,7 +247,7 @@ bool PlayerViewImpl::show_first_picture(const AVPacket* packet, uint64_t generat
     const CodecContextPtr decoder = std::move(first_decoder_);
     if (!packet || !(packet->flags & AV_PKT_FLAG_KEY)) return true;
     const auto emit = [&](AVFrame& f) {
-        const bool go_on = emit_video_frame(f, generation);
+        const bool go_on = emit_video_frame(&f, generation, true);
         if (produced_generation_.load() == generation) shown_through_pts_ = video_last_pts_;
         return go_on;
     };
@@ -275,9 +276,16 @@ PictureSize PlayerViewImpl::converted_size(int width, int height, PictureSize di
     return sideways ? PictureSize{shown.height, shown.width} : shown;
 }
 
-bool PlayerViewImpl::emit_video_frame(AVFrame& frame, uint64_t generation) {
+bool PlayerViewImpl::emit_video_frame(AVFrame* frame, uint64_t generation, bool alone) {
+    const auto emit = [&](AVFrame& picture, AVRational time_base) {
+        return emit_picture(picture, time_base, generation);
+    };
+    if (frame && !deinterlacer_->wants(*frame)) return emit_picture(*frame, video_time_base_, generation);
+    return alone ? deinterlacer_->first_field(*frame, emit) : deinterlacer_->filter(frame, emit);
+}
+
+bool PlayerViewImpl::emit_picture(AVFrame& frame, AVRational time_base, uint64_t generation) {
     if (generation != generation_.load()) return !abort_.load();
-    const AVRational time_base = video_time_base_;
     const double pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
                            ? seconds(frame.best_effort_timestamp, time_base) - start_time_
                            : video_next_pts_;

@@ -27,7 +27,7 @@ FORBIDDEN_HEADERS = re.compile(
 FORBIDDEN_OWN = re.compile(r'^(ui|platform|modules)/')
 # Link items of those libraries: imported targets and plain library names.
 FORBIDDEN_LINK = re.compile(
-    r'(SDL2|OpenGL|IMGUI|imgui|GTK|gtk|gdk|CURL|curl|FFMPEG|avformat|avcodec|avutil|swscale|swresample|'
+    r'(SDL2|OpenGL|IMGUI|imgui|GTK|gtk|gdk|CURL|curl|FFMPEG|avformat|avcodec|avfilter|avutil|swscale|swresample|'
     r'tessivo_ui|tessivo_platform|tessivo_https|tessivo_dialogs|tessivo_decoder)')
 
 

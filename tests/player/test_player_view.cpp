@@ -395,12 +395,24 @@ TEST(PlayerView, BitmapSubtitlesShowAtTheirTimesOnThePicture) {
     }
 }
 
-TEST(PlayerView, RefusesWhatIsNotAVideo) {
-    for (const char* file : {"not_a_video.mp4", "audio_only.mp4", "no_such_file.mp4"}) {
-        SCOPED_TRACE(file);
-        auto view = open_player_view(media(file));
+TEST(PlayerView, RefusesWhatIsNotAVideoSayingWhy) {
+    struct Case {
+        const char* file;
+        const char* message;  // null: any
+    };
+    const Case cases[] = {
+        {"not_a_video.mp4", nullptr},
+        {"no_such_file.mp4", nullptr},
+        {"audio_only.mp4", "No video stream"},
+        // A video stream after all: the build lacks its decoder.
+        {"no_decoder_avs2.ts", "no decoder for avs2 in this build"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto view = open_player_view(media(c.file));
         ASSERT_FALSE(view.ok());
         EXPECT_FALSE(view.error().message.empty());
+        if (c.message) { EXPECT_EQ(view.error().message, c.message); }
     }
 }
 
