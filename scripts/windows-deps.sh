@@ -133,11 +133,13 @@ build_ffmpeg() {
       --enable-avfilter --enable-filter=bwdif,buffer,buffersink,format \
       --enable-protocol=file \
       --enable-demuxer=mov,matroska,avi,mpegts,dv \
-      --enable-decoder=h264,hevc,vp8,vp9,mpeg4,mpeg1video,mpeg2video,mjpeg,libdav1d,prores,dvvideo \
+      --enable-decoder=h264,hevc,vp8,vp9,mpeg4,mpeg1video,mpeg2video,mjpeg,libdav1d,prores,dvvideo,dnxhd \
       --enable-decoder=aac,aac_latm,mp3,mp3float,mp2,opus,vorbis,flac,ac3,eac3,alac,'pcm_*' \
-      --enable-decoder=subrip,srt,ass,ssa,movtext,webvtt \
+      --enable-decoder=subrip,srt,ass,ssa,movtext,webvtt,pgssub,dvdsub,dvbsub \
       --enable-parser=h264,hevc,vp8,vp9,av1,mpeg4video,mpegvideo,mjpeg,aac,aac_latm,mpegaudio,opus,vorbis,flac,ac3 \
       >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
+    # avcodec_configuration() would carry this machine's cache folder into every DLL.
+    sed -i "/^#define FFMPEG_CONFIGURATION /s|$cache_root/||g" config.h
     nice make -j"$jobs" >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; exit 1; }
     make install >/dev/null 2>&1
   )

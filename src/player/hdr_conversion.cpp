@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/aligned_planes.h"
 #include "player/frame_rotation.h"
 #include "player/picture_converter.h"
 #include "player/tone_map_pass.h"
@@ -11,20 +12,6 @@ extern "C" {
 }
 
 namespace tessivo {
-namespace {
-
-int sws_colorspace_of(YuvMatrix matrix) {
-    switch (matrix) {
-        case YuvMatrix::Bt709: return SWS_CS_ITU709;
-        case YuvMatrix::Bt2020: return SWS_CS_BT2020;
-        case YuvMatrix::Fcc: return SWS_CS_FCC;
-        case YuvMatrix::Smpte240m: return SWS_CS_SMPTE240M;
-        case YuvMatrix::Bt601: break;
-    }
-    return SWS_CS_ITU601;
-}
-
-}  // namespace
 
 HdrSignal HdrConversion::signal_of(const AVFrame& frame) {
     HdrSignal signal;
@@ -111,16 +98,32 @@ std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const H
     }
 
     const bool sideways = rotation == 90 || rotation == 270;
-    const int stride = width * 4;
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const int shown_width = sideways ? height : width;
+    const int shown_height = sideways ? width : height;
+    const std::size_t bytes = aligned_plane_bytes(AV_PIX_FMT_BGRA, shown_width, shown_height);
+    if (bytes == 0) return nullptr;
     auto out = pool_->acquire(bytes);
+    uint8_t* shown[4] = {};
+    int shown_strides[4] = {};
+    if (!lay_out_aligned_planes(out->pixels.data(), AV_PIX_FMT_BGRA, shown_width, shown_height, shown, shown_strides)) {
+        return nullptr;
+    }
     out->layout = PixelLayout::Bgra;
-    out->width = sideways ? height : width;
-    out->height = sideways ? width : height;
-    uint8_t* target = out->pixels.data();
+    out->width = shown_width;
+    out->height = shown_height;
+    out->planes = {shown[0], nullptr, nullptr};
+    out->strides = {shown_strides[0], 0, 0};
+    uint8_t* target = shown[0];
+    int stride = shown_strides[0];
     if (rotation != 0) {
-        unrotated_.resize(bytes);
-        target = unrotated_.data();
+        uint8_t* unturned[4] = {};
+        int unturned_strides[4] = {};
+        unrotated_.resize(aligned_plane_bytes(AV_PIX_FMT_BGRA, width, height));
+        if (!lay_out_aligned_planes(unrotated_.data(), AV_PIX_FMT_BGRA, width, height, unturned, unturned_strides)) {
+            return nullptr;
+        }
+        target = unturned[0];
+        stride = unturned_strides[0];
     }
     // Large pictures (beyond 0.5 MP) on a few threads; small ones are done
     // before threads could start.
@@ -137,9 +140,7 @@ std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const H
     } else {
         rows(0, height);
     }
-    if (rotation != 0) rotate_bgra(unrotated_.data(), width, height, stride, rotation, out->pixels.data());
-    out->planes = {out->pixels.data(), nullptr, nullptr};
-    out->strides = {out->width * 4, 0, 0};
+    if (rotation != 0) rotate_bgra(target, width, height, stride, rotation, shown[0], shown_strides[0]);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "player/aligned_planes.h"
 #include "player/frame_rotation.h"
 #include "player/half_size.h"
 
@@ -33,41 +34,9 @@ std::optional<TakenLayout> taken_layout(int format) {
     }
 }
 
-int sws_colorspace(YuvMatrix matrix) {
-    switch (matrix) {
-        case YuvMatrix::Bt709: return SWS_CS_ITU709;
-        case YuvMatrix::Bt2020: return SWS_CS_BT2020;
-        case YuvMatrix::Fcc: return SWS_CS_FCC;
-        case YuvMatrix::Smpte240m: return SWS_CS_SMPTE240M;
-        case YuvMatrix::Bt601: break;
-    }
-    return SWS_CS_ITU601;
-}
-
 bool is_rgb(int format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
-}
-
-// Planes laid out as FFmpeg asks of the buffers its vector code reads and
-// writes: each plane starting on a 64-byte boundary, each row padded to a
-// multiple of 64 bytes, and 64 bytes to spare after the last one. That code
-// takes whole blocks of pixels: into a buffer of exactly width x 4 bytes a
-// row, it wrote past the end or left the last columns unwritten.
-constexpr int kAlign = 64;
-constexpr std::size_t kTailPadding = 64;
-
-// Bytes for the planes of `format` at `width` x `height`, with room to align
-// their start; 0 when there are none.
-std::size_t aligned_bytes(AVPixelFormat format, int width, int height) {
-    const int bytes = av_image_get_buffer_size(format, width, height, kAlign);
-    return bytes > 0 ? static_cast<std::size_t>(bytes) + kAlign + kTailPadding : 0;
-}
-
-// Lays those planes out in `buffer`, at least `aligned_bytes` long.
-bool fill_aligned(uint8_t* buffer, AVPixelFormat format, int width, int height, uint8_t* planes[4], int strides[4]) {
-    buffer += (kAlign - reinterpret_cast<uintptr_t>(buffer) % kAlign) % kAlign;
-    return av_image_fill_arrays(planes, strides, buffer, format, width, height, kAlign) >= 0;
 }
 
 int depth_of(int format) {
@@ -91,6 +60,17 @@ YuvMatrix yuv_matrix_of(const AVFrame& frame) {
     }
 }
 
+int sws_colorspace_of(YuvMatrix matrix) {
+    switch (matrix) {
+        case YuvMatrix::Bt709: return SWS_CS_ITU709;
+        case YuvMatrix::Bt2020: return SWS_CS_BT2020;
+        case YuvMatrix::Fcc: return SWS_CS_FCC;
+        case YuvMatrix::Smpte240m: return SWS_CS_SMPTE240M;
+        case YuvMatrix::Bt601: break;
+    }
+    return SWS_CS_ITU601;
+}
+
 bool full_range_of(const AVFrame& frame) {
     switch (frame.format) {
         case AV_PIX_FMT_YUVJ420P:
@@ -111,7 +91,7 @@ SwsContext* PictureConverter::scaler_for(const Source& source, int width, int he
                                  target, SWS_BILINEAR, nullptr, nullptr, nullptr));
     scaler_key_ = key;
     if (!scaler_) return nullptr;
-    const int* coefficients = sws_getCoefficients(sws_colorspace(source.matrix));
+    const int* coefficients = sws_getCoefficients(sws_colorspace_of(source.matrix));
     const int range = source.full_range ? 1 : 0;
     if (target == AV_PIX_FMT_BGRA) {
         sws_setColorspaceDetails(scaler_.get(), coefficients, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
@@ -133,10 +113,11 @@ bool PictureConverter::halve(const AVFrame& frame, int width, int height) {
         frame.linesize[1] <= 0 || frame.linesize[2] <= 0) {
         return false;
     }
-    const std::size_t bytes = aligned_bytes(AV_PIX_FMT_YUV420P, width, height);
+    const std::size_t bytes = aligned_plane_bytes(AV_PIX_FMT_YUV420P, width, height);
     if (bytes == 0) return false;
     half_.resize(bytes);
-    if (!fill_aligned(half_.data(), AV_PIX_FMT_YUV420P, width, height, half_planes_, half_strides_)) return false;
+    if (!lay_out_aligned_planes(half_.data(), AV_PIX_FMT_YUV420P, width, height, half_planes_, half_strides_))
+        return false;
     halve_plane(frame.data[0], frame.linesize[0], width, height, half_planes_[0], half_strides_[0]);
     for (int i = 1; i < 3; ++i)
         halve_plane(frame.data[i], frame.linesize[i], width / 2, height / 2, half_planes_[i], half_strides_[i]);
@@ -156,12 +137,12 @@ std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int 
     const bool sideways = rotation == 90 || rotation == 270;
     const int shown_width = sideways ? height : width;
     const int shown_height = sideways ? width : height;
-    const std::size_t bytes = aligned_bytes(AV_PIX_FMT_BGRA, shown_width, shown_height);
+    const std::size_t bytes = aligned_plane_bytes(AV_PIX_FMT_BGRA, shown_width, shown_height);
     if (bytes == 0) return nullptr;
     auto out = pool_->acquire(bytes);
     uint8_t* shown[4] = {};
     int shown_strides[4] = {};
-    if (!fill_aligned(out->pixels.data(), AV_PIX_FMT_BGRA, shown_width, shown_height, shown, shown_strides)) {
+    if (!lay_out_aligned_planes(out->pixels.data(), AV_PIX_FMT_BGRA, shown_width, shown_height, shown, shown_strides)) {
         return nullptr;
     }
     out->layout = PixelLayout::Bgra;
@@ -172,8 +153,8 @@ std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int 
     uint8_t* planes[4] = {shown[0], nullptr, nullptr, nullptr};
     int strides[4] = {shown_strides[0], 0, 0, 0};
     if (rotation != 0) {
-        unrotated_.resize(aligned_bytes(AV_PIX_FMT_BGRA, width, height));
-        if (!fill_aligned(unrotated_.data(), AV_PIX_FMT_BGRA, width, height, planes, strides)) return nullptr;
+        unrotated_.resize(aligned_plane_bytes(AV_PIX_FMT_BGRA, width, height));
+        if (!lay_out_aligned_planes(unrotated_.data(), AV_PIX_FMT_BGRA, width, height, planes, strides)) return nullptr;
     }
     if (halved) {
         sws_scale(scaler, half_planes_, half_strides_, 0, height, planes, strides);
@@ -213,12 +194,12 @@ std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int w
     const Source source{frame.width, frame.height, frame.format, yuv_matrix_of(frame), full_range_of(frame)};
     SwsContext* scaler = scaler_for(source, width, height, target);
     if (!scaler) return nullptr;
-    const std::size_t bytes = aligned_bytes(target, width, height);
+    const std::size_t bytes = aligned_plane_bytes(target, width, height);
     if (bytes == 0) return nullptr;
     auto out = pool_->acquire(bytes);
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (!fill_aligned(out->pixels.data(), target, width, height, planes, strides)) return nullptr;
+    if (!lay_out_aligned_planes(out->pixels.data(), target, width, height, planes, strides)) return nullptr;
     sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     const bool rgb = is_rgb(frame.format);
     out->layout = PixelLayout::Yuv420;

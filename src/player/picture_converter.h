@@ -16,6 +16,8 @@ namespace tessivo {
 // when HD, BT.601 below 720 rows.
 YuvMatrix yuv_matrix_of(const AVFrame& frame);
 bool full_range_of(const AVFrame& frame);
+// swscale's name for that matrix (SWS_CS_...).
+int sws_colorspace_of(YuvMatrix matrix);
 
 class PictureConverter {
 public:

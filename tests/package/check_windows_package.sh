@@ -48,6 +48,11 @@ check_identity() {  # check_identity FILE: Tessivo's version block and icon, nob
 }
 unzip -q "$zip" -d "$scratch/zip"
 stage="$scratch/zip/tessivo-$version"
+# Nothing of the build machine's folders in what is shipped (FFmpeg's
+# configuration string once carried the library cache's path).
+for f in "$stage"/*.dll; do
+  if strings "$f" | grep -q '/\.cache/'; then fail "$(basename "$f") names the build machine's cache folder"; fi
+done
 check_identity "$stage/tessivo.exe"
 check_identity "$setup"
 manifest="$(resources "$stage/tessivo.exe" | sed -n '/RT_MANIFEST/,/^END/p')"
@@ -59,7 +64,7 @@ done
 
 # --- licences and source -----------------------------------------------------------
 licenses="$stage/licenses"
-for f in libavcodec59 libsdl2-2.0-0 libz-mingw-w64-dev mingw-w64-x86-64-dev gcc-mingw-w64-base libimgui-dev \
+for f in libavcodec59 libdav1d6 libsdl2-2.0-0 libz-mingw-w64-dev mingw-w64-x86-64-dev gcc-mingw-w64-base libimgui-dev \
   libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libstb-dev; do
   [ -s "$licenses/$f.txt" ] || fail "no licence file for $f"
 done

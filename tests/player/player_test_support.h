@@ -38,7 +38,8 @@ inline std::string media(const std::string& name) {
         const std::string fixtures = std::string(TESSIVO_SOURCE_DIR) + "/tests/fixtures/";
         const std::string script = fixtures + "make_media.sh";
         std::stringstream text;  // of every script the media come from
-        for (const char* file : {"make_media.sh", "make_colour_bars.sh", "make_hdr_clips.sh", "make_subtitle_pictures.py"}) {
+        for (const char* file :
+             {"make_media.sh", "make_colour_bars.sh", "make_hdr_clips.sh", "make_subtitle_pictures.py"}) {
             std::ifstream in(fixtures + file);
             text << in.rdbuf();
         }
