@@ -55,6 +55,7 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p >/dev/null 2>&1 </dev/null
+
 e2e_started=$SECONDS
 (
   cd tests/e2e
@@ -91,6 +92,22 @@ e2e_started=$SECONDS
     test_stop_requests.WindowCloseRequest
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
+
+# The media matrix: every row whose decoders this build has. The group above
+# ended the session and with it Wine's services: they start again under the
+# matrix's display.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p >/dev/null 2>&1 </dev/null
+matrix_started=$SECONDS
+(
+  cd tests/e2e
+  export TESSIVO_BIN="$root/build-windows/tessivo.exe" TESSIVO_RUNNER="$root/scripts/wine-run.sh" \
+    TESSIVO_E2E_DEADLINE=90 PYTHONDONTWRITEBYTECODE=1 TESSIVO_MATRIX_MISSING="theora ogg"
+  python="$(command -v /usr/bin/python3 || command -v python3)"
+  "$python" -m unittest -v test_media_matrix
+)
+echo "windows: media matrix under Wine in $((SECONDS - matrix_started)) s"
 
 package_started=$SECONDS
 "$root/tests/package/check_windows_package.sh" "$root"
