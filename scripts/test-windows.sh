@@ -55,6 +55,7 @@ e2e_started=$SECONDS
     TESSIVO_UPDATE_BIN="$root/build-windows/tessivo_update_e2e.exe" TESSIVO_UPDATE_HOST=localhost \
     TESSIVO_UPDATE_PORT="$(sed -n 's/^TESSIVO_WINDOWS_UPDATE_PORT:STRING=//p' "$root/build-windows/CMakeCache.txt")" \
     TESSIVO_UPDATE_CA="$root/build-windows/update-e2e/ca.pem" \
+    TESSIVO_VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-windows/CMakeCache.txt")" \
     TESSIVO_UPDATE_TRUST="$root/scripts/wine-run.sh $root/build-windows/add_root_certificate.exe" \
     TESSIVO_E2E_DEADLINE=90 PYTHONDONTWRITEBYTECODE=1
   # The system's Python, with Debian's python3-pil, as CTest uses for the Linux group.
