@@ -6,7 +6,7 @@
 #   scripts/run.sh DIR ARGS   any other working folder and kiosk options
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --run
 "$root/scripts/build.sh"
 if [ $# -gt 0 ]; then
   dir="$1"; shift

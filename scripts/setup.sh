@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running, testing and benchmarking Tessivo needs.
+# Installs the Debian 12 packages Tessivo needs:
+#   scripts/setup.sh          everything: building, running, the whole test suite and the benchmarks
+#   scripts/setup.sh --run    only building and running (scripts/run.sh): 320 of the 790 MB to download
 set -euo pipefail
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git python3 python3-numpy
+# Building the release preset (the kiosk and its unit tests) and running the kiosk on the demo folder.
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config python3
   libsdl2-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libavfilter-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev libcurl4-openssl-dev libstb-dev libgtk-3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-jetbrains-mono fonts-dejavu-core fonts-noto-cjk fonttools
-  python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick ffmpeg mpv xdg-utils openssl time procps
+  libgtest-dev libgmock-dev
+  fonts-dejavu-core  # the fallback for names the embedded font lacks; the demo clips' titles
+  ffmpeg xdg-utils   # the demo clips; the update notice's link
+)
+# Everything: the above, and what the whole suite, the packages and the benchmarks need.
+PACKAGES=(
+  "${RUN_PACKAGES[@]}"
+  git python3-numpy libbenchmark-dev
+  fonts-jetbrains-mono fonts-noto-cjk fonttools
+  python3-pil python3-xlib xvfb xauth xdotool x11-utils imagemagick mpv openssl time procps
   openbox x11-xserver-utils  # a window manager and xrandr, for the tests of the window on any screen
   heaptrack valgrind clang-tidy clang-format
   prometheus  # its promtool checks the format of the metrics file in the tests
@@ -17,8 +27,10 @@ PACKAGES=(
   wine wine64 nsis zip unzip dpkg-dev
   lintian help2man systemd desktop-file-utils
 )
+wanted=("${PACKAGES[@]}")
+[ "${1:-}" = --run ] && wanted=("${RUN_PACKAGES[@]}")
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

@@ -63,6 +63,7 @@ e2e_started=$SECONDS
     TESSIVO_UPDATE_BIN="$root/build-windows/tessivo_update_e2e.exe" TESSIVO_UPDATE_HOST=localhost \
     TESSIVO_UPDATE_PORT="$(sed -n 's/^TESSIVO_WINDOWS_UPDATE_PORT:STRING=//p' "$root/build-windows/CMakeCache.txt")" \
     TESSIVO_UPDATE_CA="$root/build-windows/update-e2e/ca.pem" \
+    TESSIVO_VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-windows/CMakeCache.txt")" \
     TESSIVO_UPDATE_TRUST="$root/scripts/wine-run.sh $root/build-windows/add_root_certificate.exe" \
     TESSIVO_CLOSE_WINDOW="$root/scripts/wine-run.sh $root/build-windows/close_window.exe" \
     TESSIVO_END_SESSION="$root/scripts/wine-run.sh wineboot --end-session" \

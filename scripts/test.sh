@@ -46,7 +46,9 @@ fi
 # --- release ----------------------------------------------------------------
 "$root/scripts/build.sh" -DTESSIVO_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs" -L unit
-ctest --test-dir build --output-on-failure -LE unit
+# The end-to-end groups two at a time: each has its own Xvfb, folders and
+# sound file (on two cores 139 s against 272 s one at a time).
+ctest --test-dir build --output-on-failure -j2 -LE unit
 
 # --- memcheck ---------------------------------------------------------------
 # FFmpeg's own reads and writes into our buffers, which ASan cannot see.

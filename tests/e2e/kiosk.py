@@ -25,6 +25,10 @@ RUNNER = shlex.split(os.environ.get("TESSIVO_RUNNER", ""))
 # GPU would get on this machine's software renderer.
 KIOSK_ARGS = shlex.split(os.environ.get("TESSIVO_E2E_KIOSK_ARGS", ""))
 DEADLINE = float(os.environ.get("TESSIVO_E2E_DEADLINE", "30"))
+# The kiosk's version, from project(VERSION) as the build took it (ctest passes
+# it); run by hand, from the same line of the tree's CMakeLists.txt.
+VERSION = os.environ.get("TESSIVO_VERSION") or re.search(
+    r"project\(tessivo VERSION (\S+)", (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()).group(1)
 WIDTH, HEIGHT = 1920, 1080
 # The Windows build: no visible standard error there, so the log goes to
 # tessivo.log in the working folder as well; paths use its separator.
@@ -59,6 +63,13 @@ def wait_until(predicate, timeout=DEADLINE, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def _lock_pid(display):
+    try:
+        return int(Path(f"/tmp/.X{display}-lock").read_text().strip())
+    except (OSError, ValueError):
+        return None
+
+
 class Xvfb:
     """A private X display, one per test class."""
 
@@ -80,9 +91,13 @@ class Xvfb:
             except AssertionError:
                 proc.kill()
                 continue
-            if proc.poll() is None:
+            # Groups run side by side: the display may have gone to another
+            # group's server started at the same moment (its lock, not ours).
+            if proc.poll() is None and _lock_pid(n) == proc.pid:
                 self.display, self.proc = f":{n}", proc
                 return self
+            proc.kill()
+            proc.wait()
         raise RuntimeError("no free X display")
 
     def stop(self):

@@ -35,11 +35,7 @@ class ServiceNotify(KioskTestCase):
             return None
 
     def wait_for_message(self, wanted):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            if self.receive(max(0.1, end - time.monotonic())) == wanted:
-                return
-        self.fail(f"no {wanted} within {DEADLINE:.0f}s")
+        wait_until(lambda: self.receive(0.5) == wanted, interval=0, what=wanted)
 
     def test_ready_after_first_frame_keepalives_while_running_stopping_on_quit(self):
         k = self.kiosk

@@ -223,7 +223,13 @@ class NativeDialogs(SettingsCase):
     VIDEOS = ("a.mp4",)
 
     def dialog(self):
-        return wait_until(lambda: (others := self.other_windows()) and others[0], what="dialog window")
+        """The dialog once it has the keyboard: it is mapped (and visible to
+        xdotool) before the kiosk's GTK loop gets to give it the focus, and
+        keys typed in between go to the kiosk's window and are dropped."""
+        window = wait_until(lambda: (others := self.other_windows()) and others[0], what="dialog window")
+        wait_until(lambda: self.kiosk.xdotool("getwindowfocus", check=False).strip() == window,
+                   what="dialog has the keyboard")
+        return window
 
     def dialog_closed(self):
         wait_until(lambda: not self.other_windows(), what="dialog closed")

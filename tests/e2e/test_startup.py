@@ -10,7 +10,7 @@ import unittest
 
 from pathlib import Path
 
-from kiosk import BIN, HEIGHT, WIDTH, WINDOWS, Kiosk, KioskTestCase, close, make_clip, region_has, wait_until
+from kiosk import BIN, HEIGHT, VERSION, WIDTH, WINDOWS, Kiosk, KioskTestCase, close, make_clip, region_has, wait_until
 
 DEFAULT_CONFIG = b"""{
   "video_directory": "./videos",
@@ -45,10 +45,10 @@ class FirstStart(KioskTestCase):
         self.assertEqual(k.read("config.json"), DEFAULT_CONFIG)
         self.assertEqual(k.read("mapping.json"), b"{}")
         log = k.log()
-        for line in ["Starting Tessivo", "Tessivo v1.0.5 initialized", "Video directory: ./videos",
+        for line in ["Starting Tessivo", f"Tessivo v{VERSION} initialized", "Video directory: ./videos",
                      "Logo path: ./logo.png", "Mock mode: false", "Using embedded default logo (1024x1024)"]:
             self.assertIn(line, log)
-        self.assertLess(log.index("Tessivo v1.0.5 initialized"), log.index("Video directory: ./videos"))
+        self.assertLess(log.index(f"Tessivo v{VERSION} initialized"), log.index("Video directory: ./videos"))
         k.focus()
         k.keys("Escape")
         self.assertEqual(k.wait_exit(), 0)

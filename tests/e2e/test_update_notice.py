@@ -20,7 +20,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 import kiosk as harness
-from kiosk import DEADLINE, WIDTH, Kiosk, KioskTestCase, close, region_has, wait_until
+from kiosk import DEADLINE, VERSION, WIDTH, Kiosk, KioskTestCase, close, region_has, wait_until
 
 UPDATE_BIN = os.environ.get("TESSIVO_UPDATE_BIN",
                             str(Path(__file__).resolve().parents[2] / "build" / "tessivo_update_e2e"))
@@ -241,8 +241,8 @@ class UpdateAvailable(UpdateNoticeTestCase):
         server = self.serve("1.0.6")
         k = self.kiosk
         k.start()
-        k.wait_for_log(r"Update available: 1\.0\.5 -> 1\.0\.6")
-        self.assertIn(f"Checking for updates at {UPDATE_URL}... (current version: 1.0.5)", k.log())
+        k.wait_for_log(re.escape(f"Update available: {VERSION} -> 1.0.6"))
+        self.assertIn(f"Checking for updates at {UPDATE_URL}... (current version: {VERSION})", k.log())
         self.assertEqual(server.requests, ["/tessivo/update/"])
 
         self.enter_admin(k)
@@ -297,7 +297,7 @@ class UpdateAvailable(UpdateNoticeTestCase):
             server = self.serve(version)
             k = self.kiosk if version == "1.0.6" else self.new_kiosk()
             k.start()
-            k.wait_for_log("Update available: 1.0.5 -> " + version.lstrip("v"))
+            k.wait_for_log(re.escape(f"Update available: {VERSION} -> " + version.lstrip("v")))
             self.enter_admin(k)
             shot = k.wait_for_screen(shows_notice, what=f"notice for {version}")
             columns = green_columns(shot)
@@ -321,7 +321,7 @@ class NoUpdate(UpdateNoticeTestCase):
             self.assertEqual(green_columns(shot), [])
 
     def test_same_version_is_up_to_date(self):
-        self.serve("1.0.5")
+        self.serve(VERSION)
         k = self.kiosk
         k.start()
         k.wait_for_log("Current version is up to date")

@@ -21,6 +21,7 @@
 #include "common/logging.h"
 #include "support/log_capture.h"
 #include "support/scratch_folder.h"
+#include "version/current_version.h"
 #include "version/update_check.h"
 
 extern char** environ;
@@ -183,10 +184,12 @@ TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
     const std::string url = R"("download_url":"https://dl.example/t")";
     const Case cases[] = {
         {R"({"version":"1.0.6",)" + url + "}", "available 1.0.6 https://dl.example/t",
-         "Update available: 1.0.5 -> 1.0.6"},
-        {R"({"version":"v2.0",)" + url + "}", "available 2.0 https://dl.example/t", "Update available: 1.0.5 -> 2.0"},
+         "Update available: " + std::string(CURRENT_VERSION) + " -> 1.0.6"},
+        {R"({"version":"v2.0",)" + url + "}", "available 2.0 https://dl.example/t",
+         "Update available: " + std::string(CURRENT_VERSION) + " -> 2.0"},
         {R"({"version":"vv1.0.10",)" + url + "}", "available 1.0.10 https://dl.example/t", ""},
-        {R"({"version":"1.0.5",)" + url + "}", "up to date", "Current version is up to date"},
+        {R"({"version":")" + std::string(CURRENT_VERSION) + R"(",)" + url + "}", "up to date",
+         "Current version is up to date"},
         {R"({"version":"1.0.4",)" + url + "}", "up to date", ""},
         {R"({"version":"1.0.5-beta",)" + url + "}", "up to date", ""},
         {R"({"version":"1.x.6",)" + url + R"(,"min_version":null})", "available 1.x.6 https://dl.example/t", ""},
@@ -213,8 +216,10 @@ TEST_F(UpdateCheck, AnswersFromTheEndpointBecomeOutcomes) {
 
 TEST_F(UpdateCheck, AnnouncesItselfAndSendsItsHeaders) {
     const std::string url = server_->url("/headers");
-    EXPECT_EQ(describe(check("/headers")), "available 1.0.6 https://seen.invalid/Tessivo/1.0.5|application/json");
-    EXPECT_TRUE(log_.contains("Checking for updates at " + url + "... (current version: 1.0.5)"));
+    EXPECT_EQ(describe(check("/headers")),
+              "available 1.0.6 https://seen.invalid/Tessivo/" + std::string(CURRENT_VERSION) + "|application/json");
+    EXPECT_TRUE(log_.contains("Checking for updates at " + url +
+                              "... (current version: " + std::string(CURRENT_VERSION) + ")"));
 }
 
 TEST_F(UpdateCheck, ErrorStatusesAreHttpErrors) {

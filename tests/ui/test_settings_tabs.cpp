@@ -12,6 +12,7 @@
 #include "ui/settings_tabs.h"
 #include "ui/settings_texts.h"
 #include "ui/settings_widgets.h"
+#include "version/current_version.h"
 
 namespace tessivo {
 namespace {
@@ -200,8 +201,8 @@ TEST(SettingsTabTexts, ShowTheConfiguredValues) {
          no_setup,
          {"Advanced", "Runtime Options", "Mock Mode", "Test without RFID hardware", "Fullscreen on Startup",
           "Launch in fullscreen mode", "Enable Admin Access", "Allow Ctrl+Shift+A to open settings",
-          "System Information", "Version:", "v1.0.5", "Config:", "config.json", "Mappings:", "mapping.json",
-          "\u2191\u2193 Navigate  \u2022  Enter/Space: Toggle  \u2022  \u2190 Back to tabs"},
+          "System Information", "Version:", "v" + std::string(CURRENT_VERSION), "Config:", "config.json", "Mappings:",
+          "mapping.json", "\u2191\u2193 Navigate  \u2022  Enter/Space: Toggle  \u2022  \u2190 Back to tabs"},
          {}},
     };
     for (const auto& c : cases) {
