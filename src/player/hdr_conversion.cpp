@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "player/aligned_planes.h"
-#include "player/frame_rotation.h"
+#include "player/bgra_target.h"
 #include "player/picture_converter.h"
 #include "player/tone_map_pass.h"
 
@@ -97,34 +96,8 @@ std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const H
         tables_signal_ = signal;
     }
 
-    const bool sideways = rotation == 90 || rotation == 270;
-    const int shown_width = sideways ? height : width;
-    const int shown_height = sideways ? width : height;
-    const std::size_t bytes = aligned_plane_bytes(AV_PIX_FMT_BGRA, shown_width, shown_height);
-    if (bytes == 0) return nullptr;
-    auto out = pool_->acquire(bytes);
-    uint8_t* shown[4] = {};
-    int shown_strides[4] = {};
-    if (!lay_out_aligned_planes(out->pixels.data(), AV_PIX_FMT_BGRA, shown_width, shown_height, shown, shown_strides)) {
-        return nullptr;
-    }
-    out->layout = PixelLayout::Bgra;
-    out->width = shown_width;
-    out->height = shown_height;
-    out->planes = {shown[0], nullptr, nullptr};
-    out->strides = {shown_strides[0], 0, 0};
-    uint8_t* target = shown[0];
-    int stride = shown_strides[0];
-    if (rotation != 0) {
-        uint8_t* unturned[4] = {};
-        int unturned_strides[4] = {};
-        unrotated_.resize(aligned_plane_bytes(AV_PIX_FMT_BGRA, width, height));
-        if (!lay_out_aligned_planes(unrotated_.data(), AV_PIX_FMT_BGRA, width, height, unturned, unturned_strides)) {
-            return nullptr;
-        }
-        target = unturned[0];
-        stride = unturned_strides[0];
-    }
+    const BgraTarget target = bgra_target(*pool_, unrotated_, width, height, rotation);
+    if (!target.frame) return nullptr;
     // Large pictures (beyond 0.5 MP) on a few threads; small ones are done
     // before threads could start.
     if (!split_ && width * height > 1 << 19) {
@@ -132,16 +105,15 @@ std::shared_ptr<VideoFrame> HdrConversion::to_bgra(const AVFrame& frame, const H
         split_ = std::make_unique<RowSplit>(std::clamp(cores - 1, 0, 3));
     }
     const auto rows = [&](int first, int end) {
-        tone_map_rows(*tables_, planes, width, first, end, target + static_cast<std::ptrdiff_t>(first) * stride,
-                      stride);
+        tone_map_rows(*tables_, planes, width, first, end,
+                      target.pixels + static_cast<std::ptrdiff_t>(first) * target.stride, target.stride);
     };
     if (split_ && width * height > 1 << 19) {
         split_->run(height, rows);
     } else {
         rows(0, height);
     }
-    if (rotation != 0) rotate_bgra(target, width, height, stride, rotation, shown[0], shown_strides[0]);
-    return out;
+    return finish_bgra(target);
 }
 
 }  // namespace tessivo

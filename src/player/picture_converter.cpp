@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "player/aligned_planes.h"
-#include "player/frame_rotation.h"
+#include "player/bgra_target.h"
 #include "player/half_size.h"
 
 extern "C" {
@@ -134,35 +134,16 @@ std::shared_ptr<VideoFrame> PictureConverter::to_bgra(const AVFrame& frame, int 
                         yuv_matrix_of(frame), full_range_of(frame)};
     SwsContext* scaler = scaler_for(source, width, height, AV_PIX_FMT_BGRA);
     if (!scaler) return nullptr;
-    const bool sideways = rotation == 90 || rotation == 270;
-    const int shown_width = sideways ? height : width;
-    const int shown_height = sideways ? width : height;
-    const std::size_t bytes = aligned_plane_bytes(AV_PIX_FMT_BGRA, shown_width, shown_height);
-    if (bytes == 0) return nullptr;
-    auto out = pool_->acquire(bytes);
-    uint8_t* shown[4] = {};
-    int shown_strides[4] = {};
-    if (!lay_out_aligned_planes(out->pixels.data(), AV_PIX_FMT_BGRA, shown_width, shown_height, shown, shown_strides)) {
-        return nullptr;
-    }
-    out->layout = PixelLayout::Bgra;
-    out->width = shown_width;
-    out->height = shown_height;
-    out->planes = {shown[0], nullptr, nullptr};
-    out->strides = {shown_strides[0], 0, 0};
-    uint8_t* planes[4] = {shown[0], nullptr, nullptr, nullptr};
-    int strides[4] = {shown_strides[0], 0, 0, 0};
-    if (rotation != 0) {
-        unrotated_.resize(aligned_plane_bytes(AV_PIX_FMT_BGRA, width, height));
-        if (!lay_out_aligned_planes(unrotated_.data(), AV_PIX_FMT_BGRA, width, height, planes, strides)) return nullptr;
-    }
+    const BgraTarget target = bgra_target(*pool_, unrotated_, width, height, rotation);
+    if (!target.frame) return nullptr;
+    uint8_t* planes[4] = {target.pixels, nullptr, nullptr, nullptr};
+    int strides[4] = {target.stride, 0, 0, 0};
     if (halved) {
         sws_scale(scaler, half_planes_, half_strides_, 0, height, planes, strides);
     } else {
         sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     }
-    if (rotation != 0) rotate_bgra(planes[0], width, height, strides[0], rotation, shown[0], shown_strides[0]);
-    return out;
+    return finish_bgra(target);
 }
 
 std::shared_ptr<VideoFrame> PictureConverter::to_yuv(const AVFrame& frame, int width, int height, int rotation) {
