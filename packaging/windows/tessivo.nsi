@@ -197,14 +197,15 @@ Section /o "Start with Windows" SecAutostart
   CreateShortCut "$SMSTARTUP\Tessivo.lnk" "$INSTDIR\tessivo.exe"
 SectionEnd
 
-; Last: a kiosk that was running runs again, in its working folder.
-Section "-Start again"
+; A kiosk that was running runs again, in its working folder, once the
+; installer's window closes: started earlier, its full-screen window covered
+; the Finish page, which then took no key.
+Function .onInstSuccess
   ${If} $KioskWasRunning = 1
     SetOutPath "${DATA_DIR}"
     Exec '"$INSTDIR\tessivo.exe"'
-    DetailPrint "Tessivo started again"
   ${EndIf}
-SectionEnd
+FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} "The kiosk program, its libraries, licences and README, Start menu entries for it and for its videos folder, and $APPDATA\Tessivo as its working folder."
