@@ -5,6 +5,7 @@ pixel by pixel, sound captured through SDL's disk audio driver.
 Every wait polls for a condition with a generous deadline; nothing sleeps a
 fixed time to let the kiosk catch up."""
 
+import json
 import os
 import re
 import shutil
@@ -239,6 +240,25 @@ class Kiosk:
 
     def focus(self):
         self.xdotool("windowfocus", "--sync", self.window_id(), check=False)
+
+    def start_with_clips(self, clips, scale_mode, *args):
+        """Copies `clips` (paths) into ./videos, maps them to the tags
+        0000000001, 0000000002, ... in their order, writes a config that plays
+        each at once with `scale_mode` and no fade, starts the kiosk with `args`
+        and gives it the keyboard."""
+        videos = self.path("videos")
+        videos.mkdir(parents=True, exist_ok=True)
+        mapping = {}
+        for i, clip in enumerate(clips):
+            shutil.copy(clip, videos / Path(clip).name)
+            mapping[f"{i + 1:010d}"] = Path(clip).name
+        self.write("mapping.json", json.dumps(mapping))
+        self.write("config.json", json.dumps({
+            "video_directory": "./videos", "input_timeout_ms": 50, "playback_cooldown_ms": 0,
+            "admin_code_enabled": True, "logo": {"path": ""},
+            "playback": {"scale_mode": scale_mode, "end_behavior": "fade_to_logo", "fade_duration_ms": 0}}))
+        self.start(*args)
+        self.focus()
 
     def keys(self, *keys, delay_ms=10):
         """One xdotool call, as a reader or a quick operator types."""

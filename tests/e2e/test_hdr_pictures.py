@@ -3,7 +3,6 @@ of them (zscale to light, Hable's tone curve, back to BT.709), whichever
 pictures the screen is given: BGRA tone-mapped by the decoder, or the YUV
 planes its shader tone-maps."""
 
-import json
 import shutil
 import subprocess
 import tempfile
@@ -58,18 +57,7 @@ class HdrPictures(KioskTestCase):
 
     def play_each_clip(self, pictures):
         k = self.kiosk
-        mapping = {}
-        k.path("videos").mkdir(parents=True, exist_ok=True)
-        for i, clip in enumerate(CLIPS):
-            shutil.copy(self.clips / f"{clip}.mkv", k.path("videos") / f"{clip}.mkv")
-            mapping[f"{i + 1:010d}"] = f"{clip}.mkv"
-        k.write("mapping.json", json.dumps(mapping))
-        k.write("config.json", json.dumps({
-            "video_directory": "./videos", "input_timeout_ms": 50, "playback_cooldown_ms": 0,
-            "admin_code_enabled": True, "logo": {"path": ""},
-            "playback": {"scale_mode": "fit", "end_behavior": "fade_to_logo", "fade_duration_ms": 0}}))
-        k.start("--video-pictures", pictures)
-        k.focus()
+        k.start_with_clips([self.clips / f"{clip}.mkv" for clip in CLIPS], "fit", "--video-pictures", pictures)
         for i, clip in enumerate(CLIPS):
             with self.subTest(clip=clip):
                 want = reference_patches(self.clips / f"{clip}.rgb")

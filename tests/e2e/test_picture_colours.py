@@ -2,7 +2,6 @@
 ffmpeg tool converts them, whichever pictures the screen is given: BGRA
 converted by the decoder, or the YUV planes its shader converts."""
 
-import json
 import shutil
 import subprocess
 import tempfile
@@ -41,18 +40,7 @@ class PictureColours(KioskTestCase):
 
     def play_each_clip(self, pictures):
         k = self.kiosk
-        mapping = {}
-        for i, clip in enumerate(CLIPS):
-            (k.path("videos")).mkdir(parents=True, exist_ok=True)
-            shutil.copy(self.clips / f"{clip}.mp4", k.path("videos") / f"{clip}.mp4")
-            mapping[f"{i + 1:010d}"] = f"{clip}.mp4"
-        k.write("mapping.json", json.dumps(mapping))
-        k.write("config.json", json.dumps({
-            "video_directory": "./videos", "input_timeout_ms": 50, "playback_cooldown_ms": 0,
-            "admin_code_enabled": True, "logo": {"path": ""},
-            "playback": {"scale_mode": "fit", "end_behavior": "fade_to_logo", "fade_duration_ms": 0}}))
-        k.start("--video-pictures", pictures)
-        k.focus()
+        k.start_with_clips([self.clips / f"{clip}.mp4" for clip in CLIPS], "fit", "--video-pictures", pictures)
         for i, clip in enumerate(CLIPS):
             with self.subTest(clip=clip):
                 want = reference_bars(self.clips / f"{clip}.rgb")

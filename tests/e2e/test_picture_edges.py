@@ -4,7 +4,6 @@ the right edge of the screen, where the decoder side once left them black or
 wrote past its buffer and brought the kiosk down, and a clip stored sideways
 shows them at the bottom once turned upright."""
 
-import json
 import shutil
 import subprocess
 import tempfile
@@ -62,20 +61,9 @@ class PictureEdges(KioskTestCase):
 
     def play_each_clip(self, pictures):
         k = self.kiosk
-        k.path("videos").mkdir(parents=True, exist_ok=True)
-        mapping = {}
-        for i, (name, *_) in enumerate(CLIPS):
-            shutil.copy(self.clips / name, k.path("videos") / name)
-            mapping[f"{i + 1:010d}"] = name
-        k.write("mapping.json", json.dumps(mapping))
         # Stretched over the screen: the picture's last columns (or rows,
         # turned) are the screen's.
-        k.write("config.json", json.dumps({
-            "video_directory": "./videos", "input_timeout_ms": 50, "playback_cooldown_ms": 0,
-            "admin_code_enabled": True, "logo": {"path": ""},
-            "playback": {"scale_mode": "stretch", "end_behavior": "fade_to_logo", "fade_duration_ms": 0}}))
-        k.start("--video-pictures", pictures)
-        k.focus()
+        k.start_with_clips([self.clips / name for name, *_ in CLIPS], "stretch", "--video-pictures", pictures)
         for i, (name, _, rotate, _) in enumerate(CLIPS):
             with self.subTest(clip=name):
                 k.scan(f"{i + 1:010d}")
