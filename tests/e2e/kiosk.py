@@ -11,6 +11,7 @@ import re
 import shutil
 import shlex
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -109,6 +110,36 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
             self.proc = None
+
+
+class NotifySocket:
+    """The socket a service manager names in NOTIFY_SOCKET, listened on by a test."""
+
+    def __init__(self, path):
+        self.path = str(path)
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.sock.bind(self.path)
+
+    def close(self):
+        self.sock.close()
+
+    def receive(self, timeout):
+        """The next message, or None when none comes within `timeout` seconds."""
+        self.sock.settimeout(timeout)
+        try:
+            return self.sock.recv(4096).decode()
+        except socket.timeout:
+            return None
+
+    def pending(self):
+        """Every message sent so far and not yet received."""
+        self.sock.setblocking(False)
+        got = []
+        while True:
+            try:
+                got.append(self.sock.recv(4096).decode())
+            except BlockingIOError:
+                return got
 
 
 class Kiosk:

@@ -3,14 +3,13 @@ hidden mouse pointer, and the tag reader read from its own device."""
 
 import os
 import signal
-import socket
 import struct
 import time
 import unittest
 
 from Xlib import X, display
 
-from kiosk import DEADLINE, KioskTestCase, close, make_clip, wait_until
+from kiosk import DEADLINE, KioskTestCase, NotifySocket, close, make_clip, wait_until
 
 BACKGROUND = (20, 20, 30)
 
@@ -18,21 +17,14 @@ BACKGROUND = (20, 20, 30)
 class ServiceNotify(KioskTestCase):
     def setUp(self):
         super().setUp()
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-        self.sock_path = str(self.kiosk.path("notify.sock"))
-        self.sock.bind(self.sock_path)
+        self.notify = NotifySocket(self.kiosk.path("notify.sock"))
 
     def tearDown(self):
-        self.sock.close()
+        self.notify.close()
         super().tearDown()
 
     def receive(self, timeout):
-        """The next message, or None when none comes within `timeout` seconds."""
-        self.sock.settimeout(timeout)
-        try:
-            return self.sock.recv(4096).decode()
-        except socket.timeout:
-            return None
+        return self.notify.receive(timeout)
 
     def wait_for_message(self, wanted):
         wait_until(lambda: self.receive(0.5) == wanted, interval=0, what=wanted)
@@ -40,7 +32,7 @@ class ServiceNotify(KioskTestCase):
     def test_ready_after_first_frame_keepalives_while_running_stopping_on_quit(self):
         k = self.kiosk
         # Keep-alives every 0.5 s.
-        k.start(env={"NOTIFY_SOCKET": self.sock_path, "WATCHDOG_USEC": "1000000"}, wait_ready=False)
+        k.start(env={"NOTIFY_SOCKET": self.notify.path, "WATCHDOG_USEC": "1000000"}, wait_ready=False)
         self.assertEqual(self.receive(DEADLINE), "READY=1")
         shot = k.screenshot()
         self.assertTrue(close(shot.getpixel((5, 5)), BACKGROUND, 2), "READY before the idle screen was shown")
@@ -58,12 +50,7 @@ class ServiceNotify(KioskTestCase):
         # A frame loop that stopped sends nothing.
         os.kill(k.proc.pid, signal.SIGSTOP)
         try:
-            self.sock.setblocking(False)
-            while True:  # what was sent before the stop
-                try:
-                    self.sock.recv(4096)
-                except BlockingIOError:
-                    break
+            self.notify.pending()  # what was sent before the stop
             self.assertIsNone(self.receive(3), "a keep-alive from a stopped kiosk")
         finally:
             os.kill(k.proc.pid, signal.SIGCONT)

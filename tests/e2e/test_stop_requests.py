@@ -9,7 +9,6 @@ import os
 import shlex
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import time
@@ -19,7 +18,7 @@ from pathlib import Path
 from Xlib import X, display
 from Xlib.protocol import event
 
-from kiosk import DEADLINE, KioskTestCase, make_clip, wait_until
+from kiosk import DEADLINE, KioskTestCase, NotifySocket, make_clip, wait_until
 from test_settings import SettingsCase
 
 SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -71,22 +70,11 @@ class StopRequests(SettingsCase):
 
     def setUp(self):
         super().setUp()
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-        self.sock_path = str(self.kiosk.path("notify.sock"))
-        self.sock.bind(self.sock_path)
+        self.notify = NotifySocket(self.kiosk.path("notify.sock"))
 
     def tearDown(self):
-        self.sock.close()
+        self.notify.close()
         super().tearDown()
-
-    def messages(self):
-        self.sock.setblocking(False)
-        got = []
-        while True:
-            try:
-                got.append(self.sock.recv(4096).decode())
-            except BlockingIOError:
-                return got
 
     def play_log(self):
         return play_log(self.kiosk)
@@ -121,13 +109,13 @@ class StopRequests(SettingsCase):
         shutil.copy(self.clips / "red.mp4", k.path("videos/red.mp4"))
         k.write("mapping.json", '{"0000000001": "red.mp4"}')
         k.start(*(["--windowed"] if state == "dialog open" else []), *METRICS_ONCE,
-                env={"NOTIFY_SOCKET": self.sock_path})
+                env={"NOTIFY_SOCKET": self.notify.path})
         self.kiosk_window = k.window_id()
         self.focus_kiosk()
         wait_until(lambda: k.path(METRICS).exists(), what="metrics written at start")
         k.path(METRICS).unlink()
         self.STATES[state](self)
-        self.messages()  # READY and what came before the stop
+        self.notify.pending()  # READY and what came before the stop
         k.proc.send_signal(stop)
         started = time.monotonic()
         code = k.wait_exit(DEADLINE)
@@ -142,7 +130,7 @@ class StopRequests(SettingsCase):
                         print(f"\n{state}, {stop.name}: exit {code} after {took:.2f} s", end="")
                         self.assertEqual(code, 0, self.kiosk.log())
                         self.assertIn(f"Received {stop.name}: quitting", self.kiosk.log())
-                        self.assertIn("STOPPING=1", self.messages())
+                        self.assertIn("STOPPING=1", self.notify.pending())
                         self.assertIn("tessivo_seconds_since_start", self.kiosk.path(METRICS).read_text())
                         ends = [line for line in self.play_log() if line["event"] == "end"]
                         if state == "playing":
