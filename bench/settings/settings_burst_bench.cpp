@@ -43,8 +43,9 @@ std::unique_ptr<KioskApp> kiosk_on_opacity_row(const std::string& folder) {
         .mapping_store = std::make_shared<TagMappingStore>(folder + "/mapping.json"),
         .key_logging = false,
         .hooks = {},
-        .now = steady_now,
+        .effects = {},
     });
+    app->effects = real_effects(*app);
     AdminState admin;
     admin.screen = AdminScreen::SettingsLogo;
     admin.highlighted_tab = SettingsTab::Logo;

@@ -29,13 +29,16 @@ struct DeleteSelected { bool operator==(const DeleteSelected&) const = default; 
 struct OpenHighlightedTab { bool operator==(const OpenHighlightedTab&) const = default; };
 struct FocusTabBar { bool operator==(const FocusTabBar&) const = default; };
 struct SetVideoDirectory { std::string path; bool operator==(const SetVideoDirectory&) const = default; };
-struct SetLogoPath { std::string path; bool operator==(const SetLogoPath&) const = default; };
-struct SetLogoDisplayMode { LogoDisplayMode mode; bool operator==(const SetLogoDisplayMode&) const = default; };
+// quiet: as the settings keys apply them, with no log line (and, for a logo
+// path, no status text and no wait for the save).
+struct SetLogoPath { std::string path; bool quiet = false; bool operator==(const SetLogoPath&) const = default; };
+struct SetLogoDisplayMode { LogoDisplayMode mode; bool quiet = false; bool operator==(const SetLogoDisplayMode&) const = default; };
 struct SetLogoOpacity { float opacity; bool operator==(const SetLogoOpacity&) const = default; };
 struct SetScaleMode { ScaleMode mode; bool operator==(const SetScaleMode&) const = default; };
 struct SetEndBehavior { EndBehavior behavior; bool operator==(const SetEndBehavior&) const = default; };
 struct SetPlaybackCooldown { uint64_t ms; bool operator==(const SetPlaybackCooldown&) const = default; };
-struct SetMockMode { bool on; bool operator==(const SetMockMode&) const = default; };
+// stored_only: the settings keys' toggle, which leaves the running tag reader and key logging as they are.
+struct SetMockMode { bool on; bool stored_only = false; bool operator==(const SetMockMode&) const = default; };
 struct SetFullscreen { bool on; bool operator==(const SetFullscreen&) const = default; };
 struct SetAdminCodeEnabled { bool on; bool operator==(const SetAdminCodeEnabled&) const = default; };
 struct MoveVideoUp { std::string name; bool operator==(const MoveVideoUp&) const = default; };

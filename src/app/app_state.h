@@ -13,6 +13,7 @@ struct Fade {
     Instant start;
     uint64_t duration = 0;  // ms, copied from fade_duration_ms when the fade began
     bool to_black = false;
+    bool operator==(const Fade&) const = default;
 };
 
 // A tag's scan whose play log line waits for its video's first picture on
@@ -20,6 +21,7 @@ struct Fade {
 struct PendingScan {
     std::optional<Instant> entered;  // the tag's Enter; none: not known
     WallTime at;                     // when the scan was handled
+    bool operator==(const PendingScan&) const = default;
 };
 
 struct PlayingState {
@@ -29,6 +31,7 @@ struct PlayingState {
     std::optional<Fade> fade;
     std::optional<PendingScan> scan{};  // until the first picture is on screen
     bool end_logged = false;            // the video's end is in the play log
+    bool operator==(const PlayingState&) const = default;
 };
 
 // A video is being opened off the UI thread; the screen shown before it stays
@@ -37,9 +40,12 @@ struct OpeningState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
     std::optional<PendingScan> scan{};
+    bool operator==(const OpeningState&) const = default;
 };
 
-struct IdleState {};
+struct IdleState {
+    bool operator==(const IdleState&) const = default;
+};
 
 using AppState = std::variant<IdleState, PlayingState, AdminState, OpeningState>;
 

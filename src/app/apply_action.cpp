@@ -1,15 +1,12 @@
 #include "app/apply_action.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/admin_navigation.h"
 #include "app/play_events.h"
 #include "app/settings_keys.h"
 #include "common/logging.h"
-#include "common/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {
@@ -23,15 +20,24 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-bool file_exists(const std::string& path) {
-    std::error_code ec;
-    [[maybe_unused]] const auto status = std::filesystem::status(path_from_utf8(path), ec);
-    return !ec;
-}
-
 void log_failed_save(const Error& error) {
     logs::core().error("Failed to save config: {}", error.message);
     logs::log_cause(logs::core(), error);
+}
+
+// Writes config to config_path in the background (a burst of key presses
+// must not wait for the disk); a failure is logged as "Failed to save config: {}".
+void save_config(KioskApp& app) {
+    if (Status handed_over = app.effects.save(app.config, SaveTiming::InBackground); !handed_over)
+        log_failed_save(handed_over.error());
+}
+
+// The same, waiting for the write: for changes whose status text must not
+// claim a success that did not happen. Logs the failure and returns it.
+Status save_config_now(KioskApp& app) {
+    Status saved = app.effects.save(app.config, SaveTiming::Waiting);
+    if (!saved) log_failed_save(saved.error());
+    return saved;
 }
 
 AdminState* admin_of(KioskApp& app) { return std::get_if<AdminState>(&app.state); }
@@ -98,14 +104,14 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                            return;
                        }
                        const std::string path = video_path(app.config.video_directory, *video);
-                       if (!file_exists(path)) {
+                       if (!app.effects.file_exists(path)) {
                            logs::core().warn("Video file not found: {}", path);
                            note_scan(app, scan, tag, video, ScanOutcome::FileNotFound);
                            note_play_error(app);
                            return;
                        }
                        logs::core().info("Tag {} -> playing {}", tag, *video);
-                       if (auto played = app.player.play(path); !played) {
+                       if (auto played = app.effects.play(path); !played) {
                            logs::core().error("Failed to play video: {}", played.error().message);
                            logs::log_cause(logs::core(), played.error());
                            note_scan(app, scan, tag, video, ScanOutcome::Failed);
@@ -146,7 +152,7 @@ void on_set_video_directory(KioskApp& app, const std::string& path) {
     app.config.video_directory = path;
     const Status saved = save_config_now(app);
     if (AdminState* admin = admin_of(app)) {
-        auto listed = list_videos(path);
+        auto listed = app.effects.list_videos(path);
         if (!saved) {
             // The folder is in use, but the next start would not find it.
             if (listed) admin->videos = std::move(listed.value());
@@ -162,20 +168,26 @@ void on_set_video_directory(KioskApp& app, const std::string& path) {
     }
 }
 
-void on_set_logo_path(KioskApp& app, const std::string& path) {
-    logs::core().info("Setting logo path to: {}", path);
-    app.config.logo.path = path;
-    const Status saved = save_config_now(app);
+void on_set_logo_path(KioskApp& app, const Action::SetLogoPath& set) {
+    if (!set.quiet) logs::core().info("Setting logo path to: {}", set.path);
+    app.config.logo.path = set.path;
+    // The quiet reset shows no outcome, so it need not wait for the disk.
+    std::optional<Status> saved;
+    if (set.quiet)
+        save_config(app);
+    else
+        saved = save_config_now(app);
     app.idle_screen.reset_logo();
     app.update_outcome.reset();
-    if (AdminState* admin = admin_of(app))
-        admin->settings_message = saved ? std::string("Logo updated") : "Error: " + saved.error().message;
+    AdminState* admin = admin_of(app);
+    if (admin && saved)
+        admin->settings_message = *saved ? std::string("Logo updated") : "Error: " + saved->error().message;
 }
 
 void on_move_video(KioskApp& app, const std::string& name, bool up) {
     auto& order = app.config.playback.video_order;
     if (order.empty()) {
-        auto listed = list_videos(app.config.video_directory);
+        auto listed = app.effects.list_videos(app.config.video_directory);
         if (!listed) return;
         order = std::move(listed.value());  // filled in memory only; saved with the next change
     }
@@ -211,7 +223,7 @@ bool take_over(KioskApp& app, const std::string& path, FileVersion version, uint
 }
 
 void show_videos(KioskApp& app, const std::optional<std::vector<std::string>>& videos) {
-    app.idle_screen.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, app.now());
+    app.idle_screen.set_video_count(videos ? static_cast<uint32_t>(videos->size()) : 0, app.effects.now());
     if (AdminState* admin = admin_of(app)) replace_videos(*admin, videos ? *videos : std::vector<std::string>{});
 }
 
@@ -288,35 +300,53 @@ void on_admin(KioskApp& app, F&& f) {
     if (AdminState* admin = admin_of(app)) f(*admin);
 }
 
-template <class F>
-void on_settings(KioskApp& app, F&& f) {
-    if (AdminState* admin = admin_of(app); admin && is_settings(admin->screen)) f(app);
+// Settings keys act only on a settings tab.
+AdminState* settings_admin(KioskApp& app) {
+    AdminState* admin = admin_of(app);
+    return admin && is_settings(admin->screen) ? admin : nullptr;
+}
+
+// A settings key's change of a setting is the action it stands for, applied
+// once the key has let go of the admin record.
+template <class Key>
+void on_settings_step(KioskApp& app, Key&& key) {
+    AdminState* admin = settings_admin(app);
+    if (!admin) return;
+    if (std::optional<Action> change = key(*admin, app.config)) apply_action(app, *change);
+}
+
+// The dialogs open inside the frame that took the key, as a click's do.
+void open_settings_dialog(KioskApp& app, SettingsDialog dialog) {
+    switch (dialog) {
+        case SettingsDialog::None: break;
+        case SettingsDialog::LogoImage:
+            if (!app.hooks.choose_image_file) return;
+            if (auto chosen = app.hooks.choose_image_file()) apply_action(app, Action::SetLogoPath{*chosen});
+            break;
+        case SettingsDialog::VideoFolder:
+            if (!app.hooks.choose_folder) return;
+            if (auto chosen = app.hooks.choose_folder(app.config.video_directory))
+                apply_action(app, Action::SetVideoDirectory{*chosen});
+            break;
+    }
+}
+
+void on_settings_activate(KioskApp& app) {
+    AdminState* admin = settings_admin(app);
+    if (!admin) return;
+    const SettingsKeyOutcome outcome = settings_activate(*admin, app.config);
+    if (outcome.action) apply_action(app, *outcome.action);
+    open_settings_dialog(app, outcome.dialog);
 }
 
 }  // namespace
 
-void save_config(KioskApp& app) {
-    auto text = serialize_config(app.config);
-    if (!text) {
-        log_failed_save(text.error());
-        return;
-    }
-    app.config_saver->save_later(app.config_path, std::move(text.value()));
-}
-
-Status save_config_now(KioskApp& app) {
-    auto text = serialize_config(app.config);
-    Status saved = text ? app.config_saver->save_now(app.config_path, std::move(text.value())) : Status{text.error()};
-    if (!saved) log_failed_save(saved.error());
-    return saved;
-}
-
 void enter_admin(KioskApp& app) {
     logs::core().info("Entering assignment mode");
     note_video_end(app, EndReason::Admin);
-    app.player.stop();
+    app.effects.stop();
     AdminState admin;
-    if (auto listed = list_videos(app.config.video_directory)) {
+    if (auto listed = app.effects.list_videos(app.config.video_directory)) {
         admin.videos = std::move(listed.value());
     } else {
         logs::core().error("Failed to list videos: {}", listed.error().message);
@@ -353,9 +383,9 @@ void apply_action(KioskApp& app, const Action& action) {
                    [&](const Action::OpenHighlightedTab&) { on_admin(app, open_highlighted_tab); },
                    [&](const Action::FocusTabBar&) { on_admin(app, focus_tab_bar); },
                    [&](const Action::SetVideoDirectory& a) { on_set_video_directory(app, a.path); },
-                   [&](const Action::SetLogoPath& a) { on_set_logo_path(app, a.path); },
+                   [&](const Action::SetLogoPath& a) { on_set_logo_path(app, a); },
                    [&](const Action::SetLogoDisplayMode& a) {
-                       logs::core().info("Setting logo display mode to: {}", label(a.mode));
+                       if (!a.quiet) logs::core().info("Setting logo display mode to: {}", label(a.mode));
                        app.config.logo.display_mode = a.mode;
                        save_config(app);
                    },
@@ -377,8 +407,10 @@ void apply_action(KioskApp& app, const Action& action) {
                    },
                    [&](const Action::SetMockMode& a) {
                        app.config.mock_mode = a.on;
-                       app.key_logging = a.on;
-                       app.tag_reader = TagReader(app.config.input_timeout_ms, a.on);
+                       if (!a.stored_only) {
+                           app.key_logging = a.on;
+                           app.tag_reader = TagReader(app.config.input_timeout_ms, a.on);
+                       }
                        save_config(app);
                    },
                    [&](const Action::SetFullscreen& a) {
@@ -404,10 +436,12 @@ void apply_action(KioskApp& app, const Action& action) {
                        save_config(app);
                    },
                    [&](const Action::RowUp&) { on_admin(app, row_up); },
-                   [&](const Action::RowDown&) { on_settings(app, settings_row_down); },
-                   [&](const Action::Left&) { on_settings(app, settings_left); },
-                   [&](const Action::Right&) { on_settings(app, settings_right); },
-                   [&](const Action::Activate&) { on_settings(app, settings_activate); },
+                   [&](const Action::RowDown&) {
+                       if (AdminState* admin = settings_admin(app)) settings_row_down(*admin, app.config);
+                   },
+                   [&](const Action::Left&) { on_settings_step(app, settings_left); },
+                   [&](const Action::Right&) { on_settings_step(app, settings_right); },
+                   [&](const Action::Activate&) { on_settings_activate(app); },
                    [&](const Action::ConfigFileChanged& a) { on_config_file_changed(app, a); },
                    [&](const Action::MappingFileChanged& a) { on_mapping_file_changed(app, a); },
                    [&](const Action::VideoFolderChanged& a) { on_video_folder_changed(app, a); },

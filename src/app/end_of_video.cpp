@@ -1,6 +1,3 @@
-#include <filesystem>
-#include <system_error>
-
 #include "app/frame_logic.h"
 #include "app/play_events.h"
 #include "common/logging.h"
@@ -14,24 +11,16 @@ namespace {
 void return_to_idle(KioskApp& app, bool show_logo) {
     app.idle_screen.show_logo = show_logo;
     app.state = IdleState{};
-    app.player.stop();
-}
-
-// Takes the view's end, so that a looping view plays on (also under a fade)
-// and each end counts once.
-bool take_video_end(KioskApp& app) {
-    PlayerView* view = app.player.view();
-    if (!view) return true;
-    return view->take_end() || view->state() == ViewState::Stopped;
+    app.effects.stop();
 }
 
 // The outcome of the open a tag or play-next started.
 void finish_opening(KioskApp& app, const OpeningState& opening) {
-    auto outcome = app.player.take_open_outcome();
-    if (!outcome && app.player.opening()) return;
+    auto outcome = app.effects.take_open_outcome();
+    if (!outcome && app.effects.opening()) return;
     if (outcome && *outcome) {
         note_play_started(app, opening.video_path);
-        app.state = PlayingState{opening.video_path, opening.tag, app.now(), std::nullopt, opening.scan};
+        app.state = PlayingState{opening.video_path, opening.tag, app.effects.now(), std::nullopt, opening.scan};
         return;
     }
     if (outcome) {
@@ -46,7 +35,7 @@ void finish_opening(KioskApp& app, const OpeningState& opening) {
     // A tag's video leaves the idle screen as it was; play-next returns to the logo.
     if (opening.tag.empty()) return return_to_idle(app, true);
     app.state = IdleState{};
-    app.player.stop();
+    app.effects.stop();
 }
 
 void play_next(KioskApp& app, const std::string& current_path) {
@@ -54,22 +43,20 @@ void play_next(KioskApp& app, const std::string& current_path) {
     const std::string name = utf8_of(path_from_utf8(current_path).filename());
     if (is_valid_utf8(name)) current = name;
 
-    auto list = playlist(app.config);
+    auto list = playlist(app.config, app.effects.list_videos);
     if (!list) return return_to_idle(app, true);
     const auto index = next_video_index(current, list.value(), app.config.playback.loop_playlist);
     if (!index) return return_to_idle(app, true);
 
     const std::string& next = list.value()[*index];
     const std::string path = video_path(app.config.video_directory, next);
-    std::error_code ec;
-    [[maybe_unused]] const auto st = std::filesystem::status(path_from_utf8(path), ec);
-    if (ec) {
+    if (!app.effects.file_exists(path)) {
         logs::core().warn("Next video not found: {}", path);
         note_play_error(app);
         return return_to_idle(app, true);
     }
     logs::core().info("Playing next video: {}", next);
-    if (auto played = app.player.play(path); !played) {
+    if (auto played = app.effects.play(path); !played) {
         logs::core().error("Failed to play video: {}", played.error().message);
         logs::log_cause(logs::core(), played.error());
         note_play_error(app);
@@ -85,11 +72,14 @@ void end_of_video_step(KioskApp& app) {
     auto* playing = std::get_if<PlayingState>(&app.state);
     if (!playing) return;
 
-    const bool ended = take_video_end(app);
+    // Taken every frame, so that a looping view plays on (also under a fade)
+    // and each end counts once.
+    const bool ended = app.effects.take_video_end();
     if (playing->fade) {
         const Fade fade = *playing->fade;
         const auto elapsed_ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(saturating_elapsed(fade.start, app.now())).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(saturating_elapsed(fade.start, app.effects.now()))
+                .count();
         float progress = static_cast<float>(elapsed_ms) / static_cast<float>(fade.duration);
         if (fade.duration == 0 || progress > 1.0f) progress = 1.0f;  // 0/0 counts as done
         if (progress >= 1.0f) return_to_idle(app, !fade.to_black);
@@ -101,11 +91,11 @@ void end_of_video_step(KioskApp& app) {
     switch (app.config.playback.end_behavior) {
         case EndBehavior::FadeToLogo:
             logs::core().info("Video ended, fading to logo");
-            playing->fade = Fade{app.now(), app.config.playback.fade_duration_ms, false};
+            playing->fade = Fade{app.effects.now(), app.config.playback.fade_duration_ms, false};
             break;
         case EndBehavior::FadeToBlack:
             logs::core().info("Video ended, fading to black");
-            playing->fade = Fade{app.now(), app.config.playback.fade_duration_ms, true};
+            playing->fade = Fade{app.effects.now(), app.config.playback.fade_duration_ms, true};
             break;
         case EndBehavior::PlayNextVideo: {
             logs::core().info("Video ended, playing next video");

@@ -29,7 +29,7 @@ void feed_tag_reader(KioskApp& app, const KeyPress& key, Actions& out) {
 
 bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
     end_of_video_step(app);
-    app.player.keep_audio_ready(app.now());
+    app.player.keep_audio_ready(app.effects.now());
 
     if (app.update_receiver) {
         if (auto outcome = app.update_receiver->try_receive()) {

@@ -9,6 +9,7 @@
 #include "app/background_tasks.h"
 #include "app/file_reloader.h"
 #include "app/idle_screen_state.h"
+#include "app/kiosk_effects.h"
 #include "app/kiosk_metrics.h"
 #include "app/platform_hooks.h"
 #include "app/play_log.h"
@@ -35,8 +36,10 @@ struct KioskApp {
     std::shared_ptr<TagMappingStore> mapping_store;
     bool key_logging = false;
     PlatformHooks hooks;
-    NowFn now = steady_now;  // tests replace it
-    // Settings are written through it (apply_action.h); never null.
+    // The player, the disk and the clock as the reducer reaches them: bound
+    // to this record at start-up (real_effects), fakes in tests.
+    KioskEffects effects;
+    // The real effects write settings through it (kiosk_effects.h); never null.
     std::unique_ptr<ConfigSaver> config_saver = std::make_unique<ConfigSaver>();
     // What the kiosk last knew to be in its two files; never null.
     std::shared_ptr<KnownFileContents> known_files = std::make_shared<KnownFileContents>();

@@ -22,7 +22,7 @@ void log_played(KioskApp& app, const PendingScan& scan, const std::string& tag, 
                 std::optional<Instant> shown) {
     std::optional<Millis> latency;
     if (scan.entered && shown) latency = std::chrono::duration_cast<Millis>(saturating_elapsed(*scan.entered, *shown));
-    app.metrics->count_scan(ScanOutcome::Played, app.now());
+    app.metrics->count_scan(ScanOutcome::Played, app.effects.now());
     log_record(app, ScanRecord{scan.at, tag, file_name_of(video_path), ScanOutcome::Played, latency});
 }
 
@@ -30,7 +30,7 @@ void log_played(KioskApp& app, const PendingScan& scan, const std::string& tag, 
 
 void note_scan(KioskApp& app, const PendingScan& scan, const std::string& tag, std::optional<std::string> video,
                ScanOutcome outcome) {
-    app.metrics->count_scan(outcome, app.now());
+    app.metrics->count_scan(outcome, app.effects.now());
     log_record(app, ScanRecord{scan.at, tag, std::move(video), outcome, std::nullopt});
 }
 
@@ -62,7 +62,8 @@ void note_video_end(KioskApp& app, EndReason reason) {
         log_played(app, *playing->scan, playing->tag, playing->video_path, std::nullopt);
         playing->scan.reset();
     }
-    const double seconds = std::chrono::duration<double>(saturating_elapsed(playing->started, app.now())).count();
+    const double seconds =
+        std::chrono::duration<double>(saturating_elapsed(playing->started, app.effects.now())).count();
     log_record(app, VideoEndRecord{app.wall_now(), tag_or_none(playing->tag), file_name_of(playing->video_path), reason,
                                    seconds});
     playing->end_logged = true;

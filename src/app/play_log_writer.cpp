@@ -9,6 +9,7 @@
 #include "common/atomic_file_os.h"
 #include "common/local_time.h"
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "common/utf8_path.h"
 
 namespace tessivo {
@@ -19,7 +20,7 @@ Status rotate_numbered_files(const std::string& path, int kept) {
     std::error_code ec;
     fs::remove(numbered(kept), ec);
     for (int n = kept - 1; n >= 1; --n) {
-        if (!fs::exists(numbered(n), ec)) continue;
+        if (!file_exists(path + "." + std::to_string(n))) continue;
         fs::rename(numbered(n), numbered(n + 1), ec);
         if (ec) return Error::make(ec.message());
     }

@@ -1,15 +1,11 @@
 #include "app/settings_keys.h"
 
-#include "app/apply_action.h"
-#include "app/kiosk_app.h"
 #include "app/settings_rows.h"
 
 namespace tessivo {
 namespace {
 
-// RowDown/Left/Right/Activate reach us only on a settings tab (apply_action
-// checks), so the admin record is there.
-AdminState& admin_of(KioskApp& app) { return std::get<AdminState>(app.state); }
+using Outcome = std::optional<Action>;
 
 void return_to_tab_bar(AdminState& admin) {
     admin.on_tab_bar = true;
@@ -29,104 +25,62 @@ void item_right(AdminState& admin, uint32_t last_item) {
     if (admin.focus_item < last_item) ++admin.focus_item;
 }
 
-void step_opacity_by(KioskApp& app, int direction) {
-    app.config.logo.opacity = step_opacity(app.config.logo.opacity, direction);
-    save_config(app);
-}
+SettingsKeyOutcome apply(Action action) { return SettingsKeyOutcome{std::move(action)}; }
 
-// Saved even when the clamp leaves the value as it was.
-void step_millis_by(KioskApp& app, uint64_t& setting, int direction) {
-    setting = step_millis(setting, direction);
-    save_config(app);
-}
-
-void toggle(KioskApp& app, bool& setting) {
-    setting = !setting;
-    save_config(app);
-}
-
-// Like the Reset button, but quiet: no log line and no "Logo updated".
-void reset_logo_quietly(KioskApp& app) {
-    app.config.logo.path.clear();
-    save_config(app);
-    app.idle_screen.reset_logo();
-    app.update_outcome.reset();
-}
-
-void open_logo_dialog(KioskApp& app) {
-    if (!app.hooks.choose_image_file) return;
-    if (auto chosen = app.hooks.choose_image_file()) apply_action(app, Action::SetLogoPath{*chosen});
-}
-
-void open_folder_dialog(KioskApp& app) {
-    if (!app.hooks.choose_folder) return;
-    if (auto chosen = app.hooks.choose_folder(app.config.video_directory))
-        apply_action(app, Action::SetVideoDirectory{*chosen});
-}
-
-void logo_activate(KioskApp& app, const AdminState& admin) {
+SettingsKeyOutcome logo_activate(const AdminState& admin) {
     switch (admin.focus_row) {
         case 0:
-            if (admin.focus_item == LOGO_BROWSE_ITEM)
-                open_logo_dialog(app);
-            else if (admin.focus_item == LOGO_RESET_ITEM)
-                reset_logo_quietly(app);
+            if (admin.focus_item == LOGO_BROWSE_ITEM) return {std::nullopt, SettingsDialog::LogoImage};
+            // Like the Reset button, but quiet: no log line and no "Logo updated".
+            if (admin.focus_item == LOGO_RESET_ITEM) return apply(Action::SetLogoPath{"", true});
             break;
         case 1:
-            if (admin.focus_item < LOGO_MODE_BUTTONS.size()) {
-                app.config.logo.display_mode = LOGO_MODE_BUTTONS[admin.focus_item].value;
-                save_config(app);
-            }
+            if (admin.focus_item < LOGO_MODE_BUTTONS.size())
+                return apply(Action::SetLogoDisplayMode{LOGO_MODE_BUTTONS[admin.focus_item].value, true});
             break;
         default: break;
     }
+    return {};
 }
 
-void videos_activate(KioskApp& app, const AdminState& admin) {
-    if (admin.focus_row == 0) {
-        open_folder_dialog(app);
-    } else if (admin.focus_row == 1) {
-        // Only what the "Reset to Alphabetical" button would do, and it is
-        // shown only while an order is stored (and the playlist, which holds
-        // every listed video, is not empty).
-        if (!app.config.playback.video_order.empty() && !admin.videos.empty())
-            apply_action(app, Action::ClearVideoOrder{});
-    }
+SettingsKeyOutcome videos_activate(const AdminState& admin, const Config& config) {
+    if (admin.focus_row == 0) return {std::nullopt, SettingsDialog::VideoFolder};
+    // Only what the "Reset to Alphabetical" button would do, and it is shown
+    // only while an order is stored (and the playlist, which holds every
+    // listed video, is not empty).
+    if (admin.focus_row == 1 && !config.playback.video_order.empty() && !admin.videos.empty())
+        return apply(Action::ClearVideoOrder{});
+    return {};
 }
 
-void playback_activate(KioskApp& app, const AdminState& admin) {
-    auto& playback = app.config.playback;
+SettingsKeyOutcome playback_activate(const AdminState& admin, const PlaybackConfig& playback) {
     switch (playback_row(playback.end_behavior, admin.focus_row)) {
         case PlaybackRow::ScaleMode:
-            if (admin.focus_item < SCALE_MODE_BUTTONS.size()) {
-                playback.scale_mode = SCALE_MODE_BUTTONS[admin.focus_item].value;
-                save_config(app);
-            }
+            if (admin.focus_item < SCALE_MODE_BUTTONS.size())
+                return apply(Action::SetScaleMode{SCALE_MODE_BUTTONS[admin.focus_item].value});
             break;
         case PlaybackRow::EndBehavior:
-            if (admin.focus_item < END_BEHAVIOR_BUTTONS.size()) {
-                playback.end_behavior = END_BEHAVIOR_BUTTONS[admin.focus_item].value;
-                save_config(app);
-            }
+            if (admin.focus_item < END_BEHAVIOR_BUTTONS.size())
+                return apply(Action::SetEndBehavior{END_BEHAVIOR_BUTTONS[admin.focus_item].value});
             break;
-        case PlaybackRow::LoopPlaylist: toggle(app, playback.loop_playlist); break;
+        case PlaybackRow::LoopPlaylist: return apply(Action::SetLoopPlaylist{!playback.loop_playlist});
         default: break;
     }
+    return {};
 }
 
-void advanced_activate(KioskApp& app, const AdminState& admin) {
+SettingsKeyOutcome advanced_activate(const AdminState& admin, const Config& config) {
     switch (admin.focus_row) {
-        // Only the stored flag: the running tag reader and key logging stay.
-        case 0: toggle(app, app.config.mock_mode); break;
-        case 1: toggle(app, app.config.fullscreen); break;
-        case 2: toggle(app, app.config.admin_code_enabled); break;
-        default: break;
+        case 0: return apply(Action::SetMockMode{!config.mock_mode, true});
+        case 1: return apply(Action::SetFullscreen{!config.fullscreen});
+        case 2: return apply(Action::SetAdminCodeEnabled{!config.admin_code_enabled});
+        default: return {};
     }
 }
 
-void playback_step(KioskApp& app, AdminState& admin, int direction) {
-    auto& playback = app.config.playback;
-    switch (playback_row(playback.end_behavior, admin.focus_row)) {
+// Steps are saved even when the clamp leaves the value as it was.
+Outcome playback_step(AdminState& admin, const Config& config, int direction) {
+    switch (playback_row(config.playback.end_behavior, admin.focus_row)) {
         case PlaybackRow::ScaleMode:
         case PlaybackRow::EndBehavior:
             if (direction < 0)
@@ -134,16 +88,19 @@ void playback_step(KioskApp& app, AdminState& admin, int direction) {
             else
                 item_right(admin, 3);
             break;
-        case PlaybackRow::FadeDuration: step_millis_by(app, playback.fade_duration_ms, direction); break;
-        case PlaybackRow::Cooldown: step_millis_by(app, app.config.playback_cooldown_ms, direction); break;
+        case PlaybackRow::FadeDuration:
+            return Action::SetFadeDuration{step_millis(config.playback.fade_duration_ms, direction)};
+        case PlaybackRow::Cooldown:
+            return Action::SetPlaybackCooldown{step_millis(config.playback_cooldown_ms, direction)};
         case PlaybackRow::LoopPlaylist:
         case PlaybackRow::None:
             if (direction < 0) return_to_tab_bar(admin);
             break;
     }
+    return std::nullopt;
 }
 
-void logo_step(KioskApp& app, AdminState& admin, int direction) {
+Outcome logo_step(AdminState& admin, const Config& config, int direction) {
     switch (admin.focus_row) {
         case 0:
         case 1:
@@ -152,50 +109,48 @@ void logo_step(KioskApp& app, AdminState& admin, int direction) {
             else
                 item_right(admin, admin.focus_row == 0 ? LOGO_RESET_ITEM : 3);
             break;
-        case 2: step_opacity_by(app, direction); break;
+        case 2: return Action::SetLogoOpacity{step_opacity(config.logo.opacity, direction)};
         default:
             if (direction < 0) return_to_tab_bar(admin);
             break;
     }
+    return std::nullopt;
 }
 
 // Left (-1) or Right (+1).
-void settings_sideways(KioskApp& app, int direction) {
-    AdminState& admin = admin_of(app);
+Outcome settings_sideways(AdminState& admin, const Config& config, int direction) {
     switch (tab_of(admin.screen)) {
-        case SettingsTab::Logo: logo_step(app, admin, direction); break;
-        case SettingsTab::Playback: playback_step(app, admin, direction); break;
+        case SettingsTab::Logo: return logo_step(admin, config, direction);
+        case SettingsTab::Playback: return playback_step(admin, config, direction);
         case SettingsTab::Videos:
         case SettingsTab::Advanced:
             if (direction < 0) return_to_tab_bar(admin);
             break;
     }
+    return std::nullopt;
 }
 
 }  // namespace
 
-void settings_row_down(KioskApp& app) {
-    AdminState& admin = admin_of(app);
-    const uint32_t last =
-        last_settings_row(tab_of(admin.screen), admin.videos.size(), app.config.playback.end_behavior);
+void settings_row_down(AdminState& admin, const Config& config) {
+    const uint32_t last = last_settings_row(tab_of(admin.screen), admin.videos.size(), config.playback.end_behavior);
     if (admin.focus_row < last) {
         ++admin.focus_row;
         admin.focus_item = 0;
     }
 }
 
-void settings_left(KioskApp& app) { settings_sideways(app, -1); }
-void settings_right(KioskApp& app) { settings_sideways(app, +1); }
+Outcome settings_left(AdminState& admin, const Config& config) { return settings_sideways(admin, config, -1); }
+Outcome settings_right(AdminState& admin, const Config& config) { return settings_sideways(admin, config, +1); }
 
-void settings_activate(KioskApp& app) {
-    // Each branch reads the admin record before a dialog's action changes it.
-    const AdminState& admin = admin_of(app);
+SettingsKeyOutcome settings_activate(const AdminState& admin, const Config& config) {
     switch (tab_of(admin.screen)) {
-        case SettingsTab::Videos: videos_activate(app, admin); break;
-        case SettingsTab::Logo: logo_activate(app, admin); break;
-        case SettingsTab::Playback: playback_activate(app, admin); break;
-        case SettingsTab::Advanced: advanced_activate(app, admin); break;
+        case SettingsTab::Videos: return videos_activate(admin, config);
+        case SettingsTab::Logo: return logo_activate(admin);
+        case SettingsTab::Playback: return playback_activate(admin, config.playback);
+        case SettingsTab::Advanced: return advanced_activate(admin, config);
     }
+    return {};
 }
 
 }  // namespace tessivo

@@ -124,10 +124,11 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .mapping_store = std::move(store.value()),
         .key_logging = args.mock,
         .hooks = {},
-        .now = steady_now,
+        .effects = {},
         .config_saver = std::make_unique<ConfigSaver>(args.watch ? known_files : nullptr),
         .known_files = known_files,
     });
+    app->effects = real_effects(*app);
     // Keys typed into a dialog must not replay in the kiosk afterwards.
     install_native_dialogs(app->hooks, [] {
         SDL_PumpEvents();

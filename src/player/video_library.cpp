@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "common/utf8.h"
 #include "common/utf8_path.h"
 
@@ -95,10 +96,10 @@ void warn_unlisted_once(const fs::path& file, std::string_view name) {
 }  // namespace
 
 Result<std::vector<std::string>> list_videos(const std::string& folder) {
+    // False both when the path is missing and when its metadata cannot be read.
+    if (!file_exists(folder)) return Error::make("Video directory not found: " + folder);
     const fs::path dir = path_from_utf8(folder);
     std::error_code ec;
-    // False both when the path is missing and when its metadata cannot be read.
-    if (!fs::exists(dir, ec)) return Error::make("Video directory not found: " + folder);
 
     fs::directory_iterator it(dir, ec);
     if (ec) return Error::make("Failed to read video directory: " + folder, ec.message());
@@ -126,9 +127,9 @@ Result<std::vector<std::string>> list_videos(const std::string& folder) {
     return names;
 }
 
-Result<std::vector<std::string>> playlist(const Config& config) {
+Result<std::vector<std::string>> playlist(const Config& config, const VideoLister& list) {
     if (!config.playback.video_order.empty()) return config.playback.video_order;
-    return list_videos(config.video_directory);
+    return list(config.video_directory);
 }
 
 std::optional<size_t> next_video_index(const std::optional<std::string>& current,

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@ namespace tessivo {
 // "Failed to read video directory: {}" (OS error as cause), or the OS error.
 Result<std::vector<std::string>> list_videos(const std::string& folder);
 
-// `video_order` when it has entries, otherwise the folder listing.
-Result<std::vector<std::string>> playlist(const Config& config);
+using VideoLister = std::function<Result<std::vector<std::string>>(const std::string& folder)>;
+
+// `video_order` when it has entries, otherwise the folder listing `list` gives.
+Result<std::vector<std::string>> playlist(const Config& config, const VideoLister& list = list_videos);
 
 // Position of the video to play after `current`, or none to stop.
 std::optional<size_t> next_video_index(const std::optional<std::string>& current,

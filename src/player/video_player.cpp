@@ -1,13 +1,11 @@
 #include "player/video_player.h"
 
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "common/serial_worker.h"
 #include "common/utf8.h"
-#include "common/utf8_path.h"
 
 namespace tessivo {
 
@@ -70,9 +68,7 @@ VideoPlayer::VideoPlayer(VideoPlayer&&) noexcept = default;
 
 Status VideoPlayer::play(const std::string& path) {
     stop();
-    std::error_code error;
-    const auto file = std::filesystem::status(path_from_utf8(path), error);
-    if (error || !std::filesystem::exists(file)) return Error::make("Video file not found: " + path);
+    if (!file_exists(path)) return Error::make("Video file not found: " + path);
 
     logs::player().info("Playing video: {}", path);
     uint64_t id = 0;

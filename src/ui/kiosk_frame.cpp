@@ -47,7 +47,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     }
     outcome.quit = run_frame_logic(app, keys);
 
-    const Instant now = app.now();
+    const Instant now = app.effects.now();
     Actions actions;
     // While a video opens, the player wakes the shell once its first picture is ready.
     const auto* opening = std::get_if<OpeningState>(&app.state);

@@ -1,18 +1,19 @@
 #pragma once
-// A KioskApp in a temporary folder with a controllable clock and recorded
-// platform hooks, for tests of actions and frame logic.
+// A KioskApp in a temporary folder with a controllable clock, a fake player
+// and recorded platform hooks, for tests of actions and frame logic.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kiosk_app.h"
 #include "common/logging.h"
-#include "player/player_view_ffmpeg.h"
 #include "support/scratch_folder.h"
 
 namespace tessivo::testing {
@@ -37,6 +38,60 @@ private:
     }
 };
 
+// The reducer's effects with a fake player: the test decides how each open
+// ends and when the playing video reaches its end. What acts on the world
+// (play, stop, save) is recorded in order; listings, existence checks and
+// saves reach the scratch folder, which holds no media.
+struct RecordedEffects {
+    std::vector<std::string> calls;  // "play a.mp4" (the file's name), "stop", "save", "save waiting"
+    std::vector<Config> saved;       // what each save was given
+    Status play_result;              // what play returns at once
+    // What the next open comes to; none: it is still running.
+    std::optional<Status> open_result = Status{};
+    bool opening = false;
+    bool loaded = false;  // a video opened and not stopped since
+    int ends = 0;         // ends the loaded video reached that the kiosk has not taken
+
+    std::vector<std::string> take_calls() { return std::exchange(calls, {}); }
+
+    KioskEffects bind(KioskApp& app, const Instant& clock) {
+        KioskEffects effects = real_effects(app);
+        effects.play = [this](const std::string& path) -> Status {
+            calls.push_back("play " + std::filesystem::path(path).filename().string());
+            if (!play_result) return play_result;
+            opening = true;
+            loaded = false;
+            return {};
+        };
+        effects.stop = [this] {
+            calls.push_back("stop");
+            opening = false;
+            loaded = false;
+        };
+        effects.take_open_outcome = [this]() -> std::optional<Status> {
+            if (!opening || !open_result) return std::nullopt;
+            opening = false;
+            loaded = open_result->ok();
+            return *open_result;
+        };
+        effects.opening = [this] { return opening; };
+        effects.take_video_end = [this] {
+            if (ends > 0) {
+                --ends;
+                return true;
+            }
+            return !loaded;  // nothing loaded, or a video that stopped by itself
+        };
+        effects.save = [this, write = effects.save](const Config& config, SaveTiming timing) {
+            calls.push_back(timing == SaveTiming::Waiting ? "save waiting" : "save");
+            saved.push_back(config);
+            return write(config, timing);
+        };
+        effects.now = [&clock] { return clock; };
+        return effects;
+    }
+};
+
 struct AppFixture {
     test::ScratchFolder dir;
     Instant clock = Instant{} + std::chrono::hours(1);
@@ -46,9 +101,10 @@ struct AppFixture {
     std::vector<std::string> folder_dialog_starts;
     int image_dialogs_opened = 0;
     std::shared_ptr<RecordedPlayLog> play_log = std::make_shared<RecordedPlayLog>();
+    RecordedEffects effects;
     std::unique_ptr<KioskApp> app;
 
-    // Videos are empty files: enough for listings and existence checks.
+    // Videos are empty files: enough for listings, existence checks and the fake player.
     explicit AppFixture(const std::vector<std::string>& videos = {}) {
         logs::init();
         std::filesystem::create_directories(dir.root() / "videos");
@@ -59,7 +115,11 @@ struct AppFixture {
         app = std::make_unique<KioskApp>(KioskApp{
             .config = config,
             .config_path = dir.path("config.json"),
-            .player = VideoPlayer(nullptr, open_player_view),
+            // Never reached: the effects stand in for it.
+            .player = VideoPlayer(nullptr,
+                                  [](const std::string&, const PlayerOptions&) -> Result<std::unique_ptr<PlayerView>> {
+                                      return Error::make("no player in these tests");
+                                  }),
             .idle_screen = {},
             .update_receiver = std::make_shared<UpdateChannel>(),
             .update_outcome = std::nullopt,
@@ -68,8 +128,9 @@ struct AppFixture {
             .mapping_store = std::make_shared<TagMappingStore>(dir.path("mapping.json")),
             .key_logging = false,
             .hooks = {},
-            .now = [this] { return clock; },
+            .effects = {},
         });
+        app->effects = effects.bind(*app, clock);
         app->play_log = play_log;
         app->background_wait = std::chrono::seconds(30);  // mapping saves and lists land in the frame that asked
         app->hooks.choose_image_file = [this] {

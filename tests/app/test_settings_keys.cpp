@@ -4,18 +4,22 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "app/apply_action.h"
+#include "app/settings_keys.h"
 #include "app/settings_rows.h"
 #include "app/shown_playlist.h"
 #include "app_fixture.h"
+#include "support/log_capture.h"
 
 namespace tessivo {
 namespace {
 
 using testing::AppFixture;
 using Names = std::vector<std::string>;
+using Calls = std::vector<std::string>;
 
 int percent(float opacity) { return static_cast<int>(opacity * 100.0f); }
 
@@ -99,6 +103,90 @@ TEST(ShownPlaylist, StoredOrderThenTheRestOfTheListing) {
     for (const auto& c : cases) EXPECT_EQ(shown_playlist(c.order, c.videos), c.expected) << c.what;
 }
 
+// ---- what a key stands for -------------------------------------------------
+
+// The settings change (or the dialog) a key on a focused row stands for; the
+// key itself changes no setting.
+TEST(SettingsKeyOutcome, EachKeyStandsForItsSetActionOrDialog) {
+    enum class Press { Left, Right, Activate };
+    using D = SettingsDialog;
+    struct Case {
+        const char* what;
+        SettingsTab tab;
+        uint32_t row, item;
+        Press press;
+        SettingsKeyOutcome outcome;
+    };
+    const auto set = [](Action a) { return SettingsKeyOutcome{std::move(a)}; };
+    const Case cases[] = {
+        {"Browse...", SettingsTab::Logo, 0, 0, Press::Activate, {std::nullopt, D::LogoImage}},
+        {"Reset, quietly", SettingsTab::Logo, 0, 1, Press::Activate, set(Action::SetLogoPath{"", true})},
+        {"display mode Fit, quietly", SettingsTab::Logo, 1, 1, Press::Activate,
+         set(Action::SetLogoDisplayMode{LogoDisplayMode::Fit, true})},
+        {"display mode Tiled", SettingsTab::Logo, 1, 3, Press::Activate,
+         set(Action::SetLogoDisplayMode{LogoDisplayMode::Tiled, true})},
+        {"opacity up at the limit, saved still", SettingsTab::Logo, 2, 0, Press::Right,
+         set(Action::SetLogoOpacity{1.0f})},
+        {"opacity down", SettingsTab::Logo, 2, 0, Press::Left, set(Action::SetLogoOpacity{step_opacity(1.0f, -1)})},
+        {"Enter on the opacity row", SettingsTab::Logo, 2, 0, Press::Activate, {}},
+        {"folder row", SettingsTab::Videos, 0, 0, Press::Activate, {std::nullopt, D::VideoFolder}},
+        {"count row with a stored order", SettingsTab::Videos, 1, 0, Press::Activate, set(Action::ClearVideoOrder{})},
+        {"an entry row", SettingsTab::Videos, 2, 0, Press::Activate, {}},
+        {"scale mode Stretch", SettingsTab::Playback, 0, 2, Press::Activate,
+         set(Action::SetScaleMode{ScaleMode::Stretch})},
+        {"end behaviour Hold Frame", SettingsTab::Playback, 1, 3, Press::Activate,
+         set(Action::SetEndBehavior{EndBehavior::HoldLastFrame})},
+        {"fade duration at its top, saved still", SettingsTab::Playback, 2, 0, Press::Right,
+         set(Action::SetFadeDuration{5000})},
+        {"fade duration down", SettingsTab::Playback, 2, 0, Press::Left, set(Action::SetFadeDuration{4500})},
+        {"cooldown up", SettingsTab::Playback, 3, 0, Press::Right, set(Action::SetPlaybackCooldown{1500})},
+        {"mock mode, stored only", SettingsTab::Advanced, 0, 0, Press::Activate, set(Action::SetMockMode{true, true})},
+        {"fullscreen", SettingsTab::Advanced, 1, 0, Press::Activate, set(Action::SetFullscreen{false})},
+        {"admin access", SettingsTab::Advanced, 2, 0, Press::Activate, set(Action::SetAdminCodeEnabled{false})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Config config;
+        config.logo.opacity = 1.0f;
+        config.playback.fade_duration_ms = 5000;
+        config.playback_cooldown_ms = 1000;
+        config.playback.video_order = {"b.mp4", "a.mp4"};
+        AdminState admin;
+        admin.videos = {"a.mp4", "b.mp4"};
+        admin.screen = screen_of(c.tab);
+        admin.on_tab_bar = false;
+        admin.focus_row = c.row;
+        admin.focus_item = c.item;
+        const AdminState before = admin;
+
+        SettingsKeyOutcome outcome;
+        switch (c.press) {
+            case Press::Left: outcome.action = settings_left(admin, config); break;
+            case Press::Right: outcome.action = settings_right(admin, config); break;
+            case Press::Activate: outcome = settings_activate(admin, config); break;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(admin, before) << "a value row keeps the focus";
+    }
+}
+
+TEST(SettingsKeyOutcome, PlayNextShowsTheLoopSwitchInsteadOfTheFade) {
+    Config config;
+    config.playback.end_behavior = EndBehavior::PlayNextVideo;
+    AdminState admin;
+    admin.screen = AdminScreen::SettingsPlayback;
+    admin.on_tab_bar = false;
+    admin.focus_row = 2;
+    for (const bool loop : {false, true}) {
+        config.playback.loop_playlist = loop;
+        EXPECT_EQ(settings_activate(admin, config), SettingsKeyOutcome{Action::SetLoopPlaylist{!loop}});
+        EXPECT_EQ(settings_right(admin, config), std::nullopt);
+    }
+    config.playback.end_behavior = EndBehavior::HoldLastFrame;  // the cooldown moves up a row
+    config.playback_cooldown_ms = 1000;
+    EXPECT_EQ(settings_left(admin, config), std::optional<Action>(Action::SetPlaybackCooldown{500}));
+}
+
 // ---- keys applied to a kiosk ------------------------------------------------
 
 // A kiosk in admin mode with `tab` open and the keyboard inside it.
@@ -110,7 +198,6 @@ struct TabFixture : AppFixture {
         admin.highlighted_tab = tab;
         admin.on_tab_bar = false;
         app->state = admin;
-        std::filesystem::remove(dir.path("config.json"));
     }
     void press(const Action& a, int times = 1) {
         for (int i = 0; i < times; ++i) apply_action(*app, a);
@@ -119,15 +206,11 @@ struct TabFixture : AppFixture {
         admin().focus_row = row;
         admin().focus_item = item;
     }
-    bool saved() const {
-        app->config_saver->flush();
-        return std::filesystem::exists(dir.path("config.json"));
-    }
+    bool saved() const { return !effects.saved.empty(); }
+    // What the last save was given.
     Config on_disk() const {
-        app->config_saver->flush();
-        auto loaded = Config::load(dir.path("config.json"));
-        EXPECT_TRUE(loaded.ok());
-        return loaded.ok() ? loaded.value() : Config{};
+        EXPECT_TRUE(saved());
+        return saved() ? effects.saved.back() : Config{};
     }
     bool at_tab_bar() { return admin().on_tab_bar && admin().focus_row == 0 && admin().focus_item == 0; }
 };
@@ -368,7 +451,10 @@ TEST(SettingsKeys, KeyboardLogoResetIsQuiet) {
     fx->idle_screen.logo_load_attempted = true;
     fx.focus(0);
     fx.press(Action::Right{});
+    test::LogCapture log(&logs::core);
     fx.press(Action::Activate{});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{}) << "no log line either";
+    EXPECT_EQ(fx.effects.calls, Calls{"save"}) << "and no wait for the disk";
     EXPECT_EQ(fx->config.logo.path, "");
     EXPECT_EQ(fx.on_disk().logo.path, "");
     EXPECT_FALSE(fx->update_outcome);
@@ -381,12 +467,14 @@ TEST(SettingsKeys, EnterOnADisplayModeButtonAppliesItsPosition) {
     fx.focus(1);
     const LogoDisplayMode expected[] = {LogoDisplayMode::Centered, LogoDisplayMode::Fit, LogoDisplayMode::Stretched,
                                         LogoDisplayMode::Tiled};
+    test::LogCapture log(&logs::core);
     for (auto mode : expected) {
         fx.press(Action::Activate{});
         EXPECT_EQ(fx->config.logo.display_mode, mode);
         EXPECT_EQ(fx.on_disk().logo.display_mode, mode);
         fx.press(Action::Right{});
     }
+    EXPECT_EQ(log.lines(), std::vector<std::string>{}) << "without the click's log line";
 }
 
 TEST(SettingsKeys, EnterOnTheFolderRowChoosesAVideoFolder) {
@@ -427,6 +515,96 @@ TEST(SettingsKeys, EnterOnTheCountRowResetsAStoredOrderOnly) {
     fx->config.playback.video_order = {"b.mp4", "a.mp4"};
     fx.press(Action::Activate{});
     EXPECT_EQ(fx->config.playback.video_order, (Names{"b.mp4", "a.mp4"}));
+}
+
+// ---- the settings actions ----------------------------------------------------
+
+// Every setting an action changes is stored and saved; where the keyboard's
+// effect differs, its flag says how, and nothing else changes.
+TEST(SettingsActions, EachStoresItsSettingAndSaves) {
+    struct Case {
+        Action action;
+        std::function<void(Config&)> change;
+        Calls calls;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {Action::SetLogoDisplayMode{LogoDisplayMode::Tiled},
+         [](Config& c) { c.logo.display_mode = LogoDisplayMode::Tiled; },
+         {"save"},
+         {"info Setting logo display mode to: Tiled"}},
+        {Action::SetLogoDisplayMode{LogoDisplayMode::Tiled, true},
+         [](Config& c) { c.logo.display_mode = LogoDisplayMode::Tiled; },
+         {"save"},
+         {}},
+        {Action::SetLogoOpacity{1.5f}, [](Config& c) { c.logo.opacity = 1.0f; }, {"save"}, {}},
+        {Action::SetLogoOpacity{-0.5f}, [](Config& c) { c.logo.opacity = 0.0f; }, {"save"}, {}},
+        {Action::SetScaleMode{ScaleMode::Native},
+         [](Config& c) { c.playback.scale_mode = ScaleMode::Native; },
+         {"save"},
+         {}},
+        {Action::SetEndBehavior{EndBehavior::PlayNextVideo},
+         [](Config& c) { c.playback.end_behavior = EndBehavior::PlayNextVideo; },
+         {"save"},
+         {}},
+        {Action::SetPlaybackCooldown{2500}, [](Config& c) { c.playback_cooldown_ms = 2500; }, {"save"}, {}},
+        {Action::SetFullscreen{false}, [](Config& c) { c.fullscreen = false; }, {"save"}, {}},
+        {Action::SetAdminCodeEnabled{false}, [](Config& c) { c.admin_code_enabled = false; }, {"save"}, {}},
+        {Action::SetLoopPlaylist{true}, [](Config& c) { c.playback.loop_playlist = true; }, {"save"}, {}},
+        {Action::SetFadeDuration{1500}, [](Config& c) { c.playback.fade_duration_ms = 1500; }, {"save"}, {}},
+        {Action::ClearVideoOrder{}, [](Config& c) { c.playback.video_order.clear(); }, {"save"}, {}},
+        {Action::SetLogoPath{"brand.png"},
+         [](Config& c) { c.logo.path = "brand.png"; },
+         {"save waiting"},
+         {"info Setting logo path to: brand.png"}},
+        {Action::SetLogoPath{"", true}, [](Config& c) { c.logo.path = ""; }, {"save"}, {}},
+    };
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row));
+        TabFixture fx(SettingsTab::Logo);
+        fx->config.logo.path = "old.png";
+        fx->config.playback.video_order = {"b.mp4", "a.mp4"};
+        Config expected = fx->config;
+        c.change(expected);
+        test::LogCapture log(&logs::core);
+
+        fx.press(c.action);
+        EXPECT_EQ(fx->config, expected);
+        EXPECT_EQ(fx.effects.calls, c.calls);
+        EXPECT_EQ(fx.effects.saved, std::vector<Config>{expected});
+        EXPECT_EQ(log.messages(), c.log);
+    }
+}
+
+// The logo path's two ways: a click (or a chosen file) says so and waits for
+// the save; the keyboard's reset does neither. Both load the logo again and
+// drop the stored update-check outcome.
+TEST(SettingsActions, ALogoPathReloadsTheLogoAndOnlyAClickSaysSo) {
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "click");
+        TabFixture fx(SettingsTab::Logo);
+        fx->update_outcome = UpdateCheckOutcome{UpdateCheckOutcome::UpToDate{}};
+        fx->idle_screen.logo_load_attempted = true;
+        fx.press(Action::SetLogoPath{"", quiet});
+        EXPECT_FALSE(fx->update_outcome);
+        EXPECT_FALSE(fx->idle_screen.logo_load_attempted);
+        EXPECT_EQ(fx.admin().settings_message, quiet ? std::nullopt : std::optional<std::string>("Logo updated"));
+    }
+}
+
+TEST(SettingsActions, MockModeFromAClickRestartsTheReaderTheKeyboardsOnlyStoresIt) {
+    for (const bool stored_only : {false, true}) {
+        SCOPED_TRACE(stored_only ? "stored only" : "click");
+        TabFixture fx(SettingsTab::Advanced);
+        fx->tag_reader.on_key(Key::Num4, false, false, fx.clock);  // a partly typed tag
+        fx.press(Action::SetMockMode{true, stored_only});
+        EXPECT_TRUE(fx->config.mock_mode);
+        EXPECT_EQ(fx.effects.calls, Calls{"save"});
+        EXPECT_EQ(fx->tag_reader.mock(), !stored_only);
+        EXPECT_EQ(fx->tag_reader.buffer(), stored_only ? "4" : "") << "a new reader starts empty";
+        EXPECT_EQ(fx->key_logging, !stored_only);
+    }
 }
 
 }  // namespace

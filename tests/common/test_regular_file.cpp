@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "common/regular_file.h"
+#include "common/utf8_path.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"
 
@@ -82,6 +84,31 @@ TEST(RegularFile, EverythingElseIsRefusedAtOnceWithItsReason) {
         if (test::kWindows && c.name == "missing") continue;  // the system's own words
         EXPECT_EQ(read.error().message, c.reason);
     }
+}
+
+// One check for every "is there a video (or a settings file) at this path":
+// anything that can be looked up is there, symlinks followed.
+TEST(FileExists, AnythingWhoseMetadataCanBeQueriedIsThere) {
+    test::ScratchFolder dir;
+    dir.write("a.mp4", "");
+    fs::create_directory(dir.path("folder"));
+    const std::string greek = dir.path("") + "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac.mp4";
+    std::ofstream(path_from_utf8(greek)) << "";
+    struct Case {
+        std::string path;
+        bool there;
+    };
+    std::vector<Case> cases = {
+        {dir.path("a.mp4"), true},     {dir.path("folder"), true},      {greek, true},
+        {dir.path("gone.mp4"), false}, {dir.path("gone/a.mp4"), false}, {"", false},
+    };
+    if (!test::kWindows) {
+        fs::create_symlink(dir.path("a.mp4"), dir.path("link.mp4"));
+        fs::create_symlink(dir.path("gone.mp4"), dir.path("dangling.mp4"));
+        cases.push_back({dir.path("link.mp4"), true});
+        cases.push_back({dir.path("dangling.mp4"), false});
+    }
+    for (const Case& c : cases) EXPECT_EQ(file_exists(c.path), c.there) << c.path;
 }
 
 }  // namespace
