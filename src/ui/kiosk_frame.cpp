@@ -9,15 +9,10 @@
 #include "ui/idle_screen.h"
 #include "ui/placement.h"
 #include "ui/shown_texts.h"
+#include "ui/ui_style.h"
 
 namespace tessivo {
 namespace {
-
-void apply_style() {
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.Colors[ImGuiCol_WindowBg] = ImColor(20, 20, 30, 255);
-    style.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
-}
 
 // Videos converted to BGRA are converted to the size they take on screen, so
 // a picture larger than the window costs no more memory or upload than one
@@ -35,7 +30,7 @@ PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictu
 }  // namespace
 
 FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead) {
-    apply_style();
+    ui_style::apply_window_style();
     FrameOutcome outcome;
     const ImGuiIO& io = ImGui::GetIO();
     const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,

@@ -23,7 +23,7 @@ void draw_image_row(const AdminState& admin, const ScreenContext& ctx, Actions& 
                                   .min_inner_width = std::max(available - 200.0f, 250.0f)});
         const std::string shown = utf8_lossy(path);
         if (shown.empty())
-            text("(using embedded default logo)", 16, DIM_TEXT);
+            text("(using embedded default logo)", 16, NOTE_TEXT);
         else
             text(shown, 16, LIGHT_TEXT);
     }

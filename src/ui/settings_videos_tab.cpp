@@ -85,7 +85,7 @@ void draw_playlist(const AdminState& admin, const ScreenContext& ctx, Actions& o
         ImGui::AlignTextToFramePadding();
         ImGui::PopFont();
     }
-    text(video_count_label(playlist.size()), 14, GREY);
+    text(video_count_label(playlist.size()), 14, SECONDARY_TEXT);
     if (!order.empty()) {
         ImGui::SameLine(0, 20);
         if (button("Reset to Alphabetical", ButtonLook{.font_size = 14, .rounded = false}, admin.focus_row == 1))
@@ -121,7 +121,7 @@ void draw_videos_tab(const AdminState& admin, const ScreenContext& ctx, Actions&
     admin_ui::separator();  // 6 points high, like the other screens' rules
     vspace(16);
     section_label("Playlist Order");
-    text("Videos play in this order when using 'Play Next Video' mode", 14, DIM_TEXT);
+    text("Videos play in this order when using 'Play Next Video' mode", 14, NOTE_TEXT);
     vspace(16);
     draw_playlist(admin, ctx, out);
     vspace(16);

@@ -21,14 +21,6 @@ ImVec2 operator*(ImVec2 a, float k) { return ImVec2(a.x * k, a.y * k); }
 
 void vspace(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
 
-void text(std::string_view s, float size, const ImVec4& colour) {
-    ImGui::PushFont(font(size));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(s.data(), s.data() + s.size());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 void tab_heading(const char* name) {
     vspace(10);
     text(name, 24, WHITE);
