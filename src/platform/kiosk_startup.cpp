@@ -152,7 +152,8 @@ Status run_until_quit(const Args& args) {
     // Work that needs no window runs while SDL opens it: the fonts are baked,
     // the logo decoded.
     auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
-    preload_default_logo();
+    auto default_logo = std::make_shared<DefaultLogoImage>();
+    default_logo->preload();
     std::unique_ptr<FontRefresh> fonts;
 
     BackgroundWork background;
@@ -177,7 +178,7 @@ Status run_until_quit(const Args& args) {
         .font_atlas =
             [&] {
                 fonts = std::make_unique<FontRefresh>(baking.get(), open_fallback_fonts);
-                frame = std::make_unique<KioskFrame>(fonts.get(), choose_pictures(args.video_pictures));
+                frame = std::make_unique<KioskFrame>(fonts.get(), choose_pictures(args.video_pictures), default_logo);
                 return fonts->current().atlas.get();
             },
         .fonts_replaced = [&] { return fonts->install_ready(ImGui::GetIO()); },
