@@ -38,6 +38,14 @@ private:
         bool operator==(const ViewOptionsFor&) const = default;
     };
 
+    // Gives the player view options for the window's size when it changed.
+    ViewOptionsFor follow_window(KioskApp& app);
+    // The idle or admin screen, with the actions its widgets return.
+    Actions draw_screen(KioskApp& app, Instant now, FrameOutcome& outcome);
+    // Asks the fonts for every character the admin screen shows; false while
+    // some are still to be baked.
+    bool bake_admin_texts(const AdminState& admin, const Config& config);
+
     FontRefresh* fonts_;
     VideoPanel video_panel_;
     std::optional<ViewOptionsFor> view_options_for_;
