@@ -21,14 +21,8 @@ const ImVec2 ARROW_BUTTON_SIZE{28, 28};
 
 void draw_folder_row(const AdminState& admin, const ScreenContext& ctx, Actions& out) {
     const std::string& folder = ctx.config.video_directory;
-    // The width the box's own content could take: the row minus its margins.
-    const float available = ImGui::GetContentRegionAvail().x - 24.0f;
     {
-        FramedGroup box(FrameLook{.margin_left_top = {12, 8},
-                                  .margin_right_bottom = {12, 8},
-                                  .rounding = 4,
-                                  .fill = BOX_FILL,
-                                  .min_inner_width = std::max(available - 120.0f, 300.0f)});
+        FramedGroup box(path_box_look(120, 300));
         text(utf8_lossy(folder), 16, LIGHT_TEXT);
     }
     ImGui::SameLine(0, 8);

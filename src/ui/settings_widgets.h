@@ -43,8 +43,9 @@ bool range_slider(const char* id, float& value, float min, float max);
 // Outlines the last widget in the focus colour.
 void outline_last_item(float rounding);
 
-// Widgets' places, for tests that click them: when a list is installed, every
-// button, checkbox and slider of the tabs records its label and rectangle.
+// Widgets' places, for tests that click them: when a list is installed in the
+// current GUI context, every button, checkbox and slider of the tabs records
+// its label and rectangle there.
 struct WidgetPlace {
     std::string label;
     ImVec2 min;
@@ -64,6 +65,9 @@ struct FrameLook {
     bool outlined = false;  // the 2-point focus outline
     float min_inner_width = 0;
 };
+// The filled box a path is shown in, with the row's buttons beside it: as
+// wide as the row less `beside` points, and at least `min_width` inside.
+FrameLook path_box_look(float beside, float min_width);
 class FramedGroup {
 public:
     explicit FramedGroup(const FrameLook& look);
