@@ -9,6 +9,7 @@
 
 #include "app/admin_state.h"
 #include "config/config.h"
+#include "config/config_enum_texts.h"
 
 namespace tessivo {
 
@@ -18,25 +19,31 @@ struct ButtonChoice {
     T value;
 };
 
+// A button stands for a value and shows that value's label.
+template <class T>
+constexpr ButtonChoice<T> choice_of(T value) {
+    return {EnumTexts<T>::labels[static_cast<size_t>(value)], value};
+}
+
 // Button rows, in drawing order: focus_item is the position in these arrays.
-inline constexpr std::array<ButtonChoice<LogoDisplayMode>, 4> LOGO_MODE_BUTTONS = {{
-    {"Centered", LogoDisplayMode::Centered},
-    {"Fit", LogoDisplayMode::Fit},
-    {"Stretched", LogoDisplayMode::Stretched},
-    {"Tiled", LogoDisplayMode::Tiled},
-}};
-inline constexpr std::array<ButtonChoice<ScaleMode>, 4> SCALE_MODE_BUTTONS = {{
-    {"Fit", ScaleMode::Fit},
-    {"Fill", ScaleMode::Fill},
-    {"Stretch", ScaleMode::Stretch},
-    {"Native", ScaleMode::Native},
-}};
-inline constexpr std::array<ButtonChoice<EndBehavior>, 4> END_BEHAVIOR_BUTTONS = {{
-    {"Fade to Logo", EndBehavior::FadeToLogo},
-    {"Fade to Black", EndBehavior::FadeToBlack},
-    {"Play Next", EndBehavior::PlayNextVideo},
-    {"Hold Frame", EndBehavior::HoldLastFrame},
-}};
+inline constexpr std::array<ButtonChoice<LogoDisplayMode>, 4> LOGO_MODE_BUTTONS = {
+    choice_of(LogoDisplayMode::Centered),
+    choice_of(LogoDisplayMode::Fit),
+    choice_of(LogoDisplayMode::Stretched),
+    choice_of(LogoDisplayMode::Tiled),
+};
+inline constexpr std::array<ButtonChoice<ScaleMode>, 4> SCALE_MODE_BUTTONS = {
+    choice_of(ScaleMode::Fit),
+    choice_of(ScaleMode::Fill),
+    choice_of(ScaleMode::Stretch),
+    choice_of(ScaleMode::Native),
+};
+inline constexpr std::array<ButtonChoice<EndBehavior>, 4> END_BEHAVIOR_BUTTONS = {
+    choice_of(EndBehavior::FadeToLogo),
+    choice_of(EndBehavior::FadeToBlack),
+    choice_of(EndBehavior::PlayNextVideo),
+    choice_of(EndBehavior::HoldLastFrame),
+};
 
 // Logo tab row 0: "Browse..." and "Reset".
 inline constexpr uint32_t LOGO_BROWSE_ITEM = 0;

@@ -149,118 +149,144 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     return app;
 }
 
-Status run_until_quit(const Args& args) {
+// One run of the kiosk in its window: what the shell's callbacks share, from
+// the fonts baked while the window opens to what a quit writes.
+class KioskSession {
+public:
     // Work that needs no window runs while SDL opens it: the fonts are baked,
     // the logo decoded.
-    auto baking = std::async(std::launch::async, [] { return bake_fonts(); });
-    preload_default_logo();
-    std::unique_ptr<FontRefresh> fonts;
+    explicit KioskSession(const Args& args)
+        : args_(args), baking_(std::async(std::launch::async, [] { return bake_fonts(); })) {
+        default_logo_->preload();
+    }
 
-    BackgroundWork background;
-    std::unique_ptr<KioskApp> app;
-    const auto notifier = ServiceNotifier::from_environment();
-    std::unique_ptr<TagDevice> tag_device;
-    std::unique_ptr<FileWatching> file_watching;
-    KeyPresses frame_keys;
-    std::unique_ptr<KioskFrame> frame;
-    bool in_frame = false;
-    // Everything a quit writes, once: STOPPING, the playing video's end, the saves.
-    const auto finish = [&] {
-        if (!app) return;
-        if (notifier) notifier->stopping();
-        note_video_end(*app, EndReason::Quit);
-        tag_device.reset();
-        file_watching.reset();
-        frame.reset();
-        app.reset();
-    };
-    ShellCallbacks callbacks{
-        .font_atlas =
-            [&] {
-                fonts = std::make_unique<FontRefresh>(baking.get(), open_fallback_fonts);
-                frame = std::make_unique<KioskFrame>(fonts.get(), choose_pictures(args.video_pictures));
-                return fonts->current().atlas.get();
-            },
-        .fonts_replaced = [&] { return fonts->install_ready(ImGui::GetIO()); },
-        .create = [&]() -> Status {
-            auto built = build_app(args, fonts->current(), background);
-            if (!built) {
-                logs::core().error("Failed to initialize app: {}", built.error().message);
-                logs::log_cause(logs::core(), built.error());
-                return built.error();
-            }
-            app = std::move(built.value());
-            app->player.set_wake(&wake_window_shell);  // a first picture shows without waiting for a tick
-            if (notifier) {
-                keep_alive_during(app->hooks.choose_image_file, *notifier);
-                keep_alive_during(app->hooks.choose_folder, *notifier);
-            }
-            if (!args.reader.empty()) {
-                tag_device = start_tag_device(args.reader);
-                if (!tag_device)
-                    logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
-            }
-            if (args.watch) file_watching = FileWatching::start(*app);
-            return {};
-        },
-        .frame =
-            [&](const KeyPresses& keys, SteadyClock::duration lead) {
-                if (!app) {  // finished at the session's end
-                    FrameOutcome ended;
-                    ended.quit = true;
-                    return ended;
-                }
-                const KeyPresses* all_keys = &keys;
-                if (tag_device) {
-                    frame_keys = keys;
-                    for (KeyPress& key : tag_device->take()) frame_keys.push_back(std::move(key));
-                    all_keys = &frame_keys;
-                }
-                const Instant began = steady_now();
-                in_frame = true;
-                FrameOutcome outcome = frame->run(*app, *all_keys, lead);
-                in_frame = false;
-                if (stop_requested()) outcome.quit = true;
-                if (file_watching) file_watching->follow(*app);
-                // Frame logic and layout, not rendering: what a screen's own work costs.
-                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
-                if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
-                if (notifier) notifier->frame_done(steady_now());
-                return outcome;
-            },
-        .frame_finished =
-            [&](Instant began, Instant finished, bool shown) {
-                if (!app) return;
-                app->metrics->count_frame(finished - began);
-                if (shown) note_frame_shown(*app, finished);
-            },
-        // The player module loads once the logo is on screen. While the
-        // loader maps and relocates its libraries it holds the lock that
-        // starting a thread and loading SDL's and Mesa's libraries need, so
-        // loading it while the window opened delayed the first frame by its
-        // whole load. Videos open on the player's own worker, which waits for
-        // the load; the frame loop never does.
-        .first_shown =
-            [&] {
-                if (!app) return;  // finished at the session's end
-                if (notifier) notifier->ready();
-                // After the first picture, so start-up waits for neither the listing nor the bake.
-                // The bake's thread starts before the module load: while a library loads,
-                // starting a thread waits for it.
-                bake_admin_names_ahead(app->config, *app->mapping_store, *fonts);
-                start_loading_player_module();
-            },
-        // Textures and the player go while the GL context still exists.
-        .destroy = [&] { finish(); },
-    };
+    ShellCallbacks callbacks() {
+        return ShellCallbacks{
+            .font_atlas = [this] { return font_atlas(); },
+            .fonts_replaced = [this] { return fonts_->install_ready(ImGui::GetIO()); },
+            .create = [this] { return create(); },
+            .frame = [this](const KeyPresses& keys, SteadyClock::duration lead) { return frame(keys, lead); },
+            .frame_finished = [this](Instant began, Instant finished,
+                                     bool shown) { frame_finished(began, finished, shown); },
+            .first_shown = [this] { first_shown(); },
+            // Textures and the player go while the GL context still exists.
+            .destroy = [this] { finish(); },
+        };
+    }
+
     // A frame (and a dialog inside it) that the window's messages come into
     // keeps its kiosk: the quit then waits for the frame loop.
-    finish_at_session_end([&] {
-        if (in_frame) return;
+    void end_of_session() {
+        if (in_frame_) return;
         finish();
-        background.metrics.reset();  // the last metrics
-    });
-    auto ran = run_window_shell(window_options(args.windowed), callbacks);
+        background_.metrics.reset();  // the last metrics
+    }
+
+private:
+    ImFontAtlas* font_atlas() {
+        fonts_ = std::make_unique<FontRefresh>(baking_.get(), open_fallback_fonts);
+        frame_ = std::make_unique<KioskFrame>(fonts_.get(), choose_pictures(args_.video_pictures), default_logo_);
+        return fonts_->current().atlas.get();
+    }
+
+    Status create() {
+        auto built = build_app(args_, fonts_->current(), background_);
+        if (!built) {
+            logs::core().error("Failed to initialize app: {}", built.error().message);
+            logs::log_cause(logs::core(), built.error());
+            return built.error();
+        }
+        app_ = std::move(built.value());
+        app_->player.set_wake(&wake_window_shell);  // a first picture shows without waiting for a tick
+        if (notifier_) {
+            keep_alive_during(app_->hooks.choose_image_file, *notifier_);
+            keep_alive_during(app_->hooks.choose_folder, *notifier_);
+        }
+        if (!args_.reader.empty()) {
+            tag_device_ = start_tag_device(args_.reader);
+            if (!tag_device_)
+                logs::core().error("Failed to read tag reader device: {}: not supported here", args_.reader);
+        }
+        if (args_.watch) file_watching_ = FileWatching::start(*app_);
+        return {};
+    }
+
+    FrameOutcome frame(const KeyPresses& keys, SteadyClock::duration lead) {
+        if (!app_) {  // finished at the session's end
+            FrameOutcome ended;
+            ended.quit = true;
+            return ended;
+        }
+        const KeyPresses* all_keys = &keys;
+        if (tag_device_) {
+            frame_keys_ = keys;
+            for (KeyPress& key : tag_device_->take()) frame_keys_.push_back(std::move(key));
+            all_keys = &frame_keys_;
+        }
+        const Instant began = steady_now();
+        in_frame_ = true;
+        FrameOutcome outcome = frame_->run(*app_, *all_keys, lead);
+        in_frame_ = false;
+        if (stop_requested()) outcome.quit = true;
+        if (file_watching_) file_watching_->follow(*app_);
+        // Frame logic and layout, not rendering: what a screen's own work costs.
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
+        if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
+        if (notifier_) notifier_->frame_done(steady_now());
+        return outcome;
+    }
+
+    void frame_finished(Instant began, Instant finished, bool shown) {
+        if (!app_) return;
+        app_->metrics->count_frame(finished - began);
+        if (shown) note_frame_shown(*app_, finished);
+    }
+
+    // The player module loads once the logo is on screen. While the loader
+    // maps and relocates its libraries it holds the lock that starting a
+    // thread and loading SDL's and Mesa's libraries need, so loading it while
+    // the window opened delayed the first frame by its whole load. Videos
+    // open on the player's own worker, which waits for the load; the frame
+    // loop never does.
+    void first_shown() {
+        if (!app_) return;  // finished at the session's end
+        if (notifier_) notifier_->ready();
+        // After the first picture, so start-up waits for neither the listing nor the bake.
+        // The bake's thread starts before the module load: while a library loads,
+        // starting a thread waits for it.
+        bake_admin_names_ahead(app_->config, *app_->mapping_store, *fonts_);
+        start_loading_player_module();
+    }
+
+    // Everything a quit writes, once: STOPPING, the playing video's end, the saves.
+    void finish() {
+        if (!app_) return;
+        if (notifier_) notifier_->stopping();
+        note_video_end(*app_, EndReason::Quit);
+        tag_device_.reset();
+        file_watching_.reset();
+        frame_.reset();
+        app_.reset();
+    }
+
+    const Args& args_;
+    std::future<BakedFonts> baking_;
+    std::shared_ptr<DefaultLogoImage> default_logo_ = std::make_shared<DefaultLogoImage>();
+    std::unique_ptr<FontRefresh> fonts_;
+    BackgroundWork background_;
+    std::unique_ptr<KioskApp> app_;
+    const std::unique_ptr<ServiceNotifier> notifier_ = ServiceNotifier::from_environment();
+    std::unique_ptr<TagDevice> tag_device_;
+    std::unique_ptr<FileWatching> file_watching_;
+    KeyPresses frame_keys_;
+    std::unique_ptr<KioskFrame> frame_;
+    bool in_frame_ = false;
+};
+
+Status run_until_quit(const Args& args) {
+    KioskSession session(args);
+    finish_at_session_end([&session] { session.end_of_session(); });
+    auto ran = run_window_shell(window_options(args.windowed), session.callbacks());
     finish_at_session_end({});
     return ran;
 }

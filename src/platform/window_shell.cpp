@@ -57,12 +57,16 @@ SteadyClock::duration smoothed_lead(SteadyClock::duration lead, SteadyClock::dur
 Error sdl_error(const std::string& what) { return Error::make(what + ": " + SDL_GetError()); }
 
 struct SdlVideo {
+    bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
+    SdlVideo() = default;
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
     ~SdlVideo() {
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (initialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
@@ -111,15 +115,14 @@ bool loses_picture(Uint8 window_event) {
     }
 }
 
-}  // namespace
-
-Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks) {
+// The video subsystem, the window and its OpenGL 3 context.
+Status open_window(const WindowOptions& options, SdlVideo& video) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
     // X11 takes the window class from this variable only (not a hint); one set by the user wins.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.app_name.c_str(), 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("Failed to initialise video");
-    SdlVideo video;
+    video.initialised = true;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -146,8 +149,11 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     SDL_GL_MakeCurrent(video.window, video.gl);
     load_gl_functions(&SDL_GL_GetProcAddress);
     SDL_GL_SetSwapInterval(1);  // where the driver supports it; the loop paces itself anyway
+    return {};
+}
 
-    ImGuiSession imgui(callbacks.font_atlas ? callbacks.font_atlas() : nullptr);
+// ImGui's SDL and OpenGL backends on the window, with its one-channel font texture.
+Status start_gui(const SdlVideo& video, ImGuiSession& imgui) {
     imgui.sdl = ImGui_ImplSDL2_InitForOpenGL(video.window, video.gl);
     imgui.gl = ImGui_ImplOpenGL3_Init("#version 130");
     if (!imgui.sdl || !imgui.gl) return Error::make("Failed to initialise the GUI renderer");
@@ -156,28 +162,25 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
     if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return Error::make("Failed to initialise the GUI renderer");
     imgui.font_texture = use_one_channel_font_texture();
     enable_window_system_events();
+    return {};
+}
 
-    if (callbacks.create) {
-        if (auto created = callbacks.create(); !created) return created;
-    }
-
-    bool running = true;
-    bool first = true;
-    uint64_t shown_signature = 0;
-    Instant next_tick = steady_now();
-    std::optional<Instant> wake_at;
+// What the events read for one frame asked for.
+struct PumpedEvents {
+    Instant now;  // when the wait for them ended
     KeyPresses keys;
-    PendingKeyTime pending_time;
-    SteadyClock::duration present_lead{};
-    std::optional<Instant> last_pointer_motion;
-    std::optional<bool> pointer_visible;
-    std::optional<Instant> key_not_shown_since;  // the first key press whose frame is not on screen yet
-    bool uncovered = false;                      // the window system lost what the window showed: draw it again
+    bool quit = false;
+    bool uncovered = false;  // the window system lost what the window showed
+    std::optional<Instant> pointer_moved;
+};
 
-    while (running) {
-        // Sleep until the next tick, something due, or input.
-        Instant deadline = next_tick;
-        if (wake_at) deadline = std::min(deadline, *wake_at);
+// Reads the window's events, pairing each key with the window system's time
+// of its press.
+class EventPump {
+public:
+    // Waits until `deadline` or the first event, then reads all that wait.
+    PumpedEvents pump(Instant deadline, SDL_Window* window, bool fullscreen) {
+        PumpedEvents got;
         SDL_Event event;
         bool have_event = false;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_now()).count();
@@ -185,95 +188,179 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
             have_event = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
         else
             have_event = SDL_PollEvent(&event) == 1;
-
-        keys.clear();
-        const Instant now = steady_now();
+        got.now = steady_now();
         while (have_event) {
             ImGui_ImplSDL2_ProcessEvent(&event);
-            switch (event.type) {
-                case SDL_QUIT: running = false; break;
-                case SDL_WINDOWEVENT:
-                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
-                    if (loses_picture(event.window.event)) uncovered = true;
-                    break;
-                case SDL_MOUSEMOTION: last_pointer_motion = now; break;
-                case SDL_SYSWMEVENT:
-                    if (auto t = x11_key_press_time(event)) pending_time = {true, *t};
-                    if (options.fullscreen) fit_window_on_screen_change(video.window, event);
-                    break;
-                case SDL_KEYDOWN:
-                    keys.push_back(to_key_press(event.key, press_time_of(pending_time, event.key, now)));
-                    logs::core().trace(
-                        "Key {} read {} ms after it was pressed ({})", keys.back().name,
-                        std::chrono::duration_cast<std::chrono::milliseconds>(now - keys.back().at).count(),
-                        pending_time.set ? "X server time" : "SDL time");
-                    pending_time = {};
-                    break;
-                default: break;
-            }
+            take(event, got, window, fullscreen);
             have_event = SDL_PollEvent(&event) == 1;
         }
+        return got;
+    }
 
-        const Instant frame_start = steady_now();
-        if (!keys.empty() && !key_not_shown_since) key_not_shown_since = keys.front().at;
-        if (callbacks.fonts_replaced && callbacks.fonts_replaced()) {
-            imgui.font_texture = replace_font_texture(imgui.font_texture);
-            logs::ui().debug("Font texture replaced in {:.1f} ms", ms_between(frame_start, steady_now()));
+private:
+    void take(const SDL_Event& event, PumpedEvents& got, SDL_Window* window, bool fullscreen) {
+        switch (event.type) {
+            case SDL_QUIT: got.quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) got.quit = true;
+                if (loses_picture(event.window.event)) got.uncovered = true;
+                break;
+            case SDL_MOUSEMOTION: got.pointer_moved = got.now; break;
+            case SDL_SYSWMEVENT:
+                if (auto t = x11_key_press_time(event)) pending_time_ = {true, *t};
+                if (fullscreen) fit_window_on_screen_change(window, event);
+                break;
+            case SDL_KEYDOWN: take_key(event.key, got); break;
+            default: break;
         }
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        const Instant logic_start = steady_now();
-        const auto cpu_wait_before = thread_cpu_wait();
-        const FrameOutcome outcome = callbacks.frame(keys, present_lead);
-        log_stall(steady_now() - logic_start, thread_cpu_wait() - cpu_wait_before);
-        ImGui::Render();
-        const Instant laid_out = steady_now();
-        if (outcome.quit) running = false;
-        wake_at = outcome.wake_at;
-        if (const bool show =
-                pointer_shown(options.fullscreen, outcome.takes_clicks, last_pointer_motion, steady_now());
-            show != pointer_visible) {
-            // Hidden, ImGui must not show it again for its own cursor shapes.
-            ImGuiIO& io = ImGui::GetIO();
-            if (show)
-                io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
-            else
-                io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-            SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-            pointer_visible = show;
-        }
-        next_tick = std::max(next_tick + TICK, now);
+    }
 
+    void take_key(const SDL_KeyboardEvent& key, PumpedEvents& got) {
+        got.keys.push_back(to_key_press(key, press_time_of(pending_time_, key, got.now)));
+        logs::core().trace("Key {} read {} ms after it was pressed ({})", got.keys.back().name,
+                           std::chrono::duration_cast<std::chrono::milliseconds>(got.now - got.keys.back().at).count(),
+                           pending_time_.set ? "X server time" : "SDL time");
+        pending_time_ = {};
+    }
+
+    PendingKeyTime pending_time_;
+};
+
+// Shows or hides the pointer when it should change.
+class Pointer {
+public:
+    void show(bool shown) {
+        if (shown == visible_) return;
+        // Hidden, ImGui must not show it again for its own cursor shapes.
+        ImGuiIO& io = ImGui::GetIO();
+        if (shown)
+            io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+        else
+            io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+        visible_ = shown;
+    }
+
+private:
+    std::optional<bool> visible_;
+};
+
+// Renders and swaps a laid-out frame only when its picture differs from the
+// one on screen, and times what the keys behind it took to show.
+class Presenter {
+public:
+    explicit Presenter(SDL_Window* window) : window_(window) {}
+
+    bool shown_any() const { return !first_; }
+    SteadyClock::duration lead() const { return lead_; }
+    void picture_lost() { uncovered_ = true; }
+    void keys_read(const KeyPresses& keys) {
+        if (!keys.empty() && !key_not_shown_since_) key_not_shown_since_ = keys.front().at;
+    }
+
+    // When the picture went to the screen; none when it did not.
+    std::optional<Instant> present_if_changed(const FrameOutcome& outcome, Instant frame_start, Instant laid_out) {
         ImDrawData* data = ImGui::GetDrawData();
         const uint64_t signature = draw_signature(*data);
         const bool present =
-            !outcome.hold_picture && (first || uncovered || outcome.picture_changed || signature != shown_signature);
-        std::optional<Instant> swapped;
-        if (present) {
-            const ImGuiIO& io = ImGui::GetIO();
-            glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
-                       static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-            const Instant render_start = steady_now();
-            if (!outcome.covers_window) {
-                glClearColor(0, 0, 0, 1);
-                glClear(GL_COLOR_BUFFER_BIT);
-            }
-            ImGui_ImplOpenGL3_RenderDrawData(data);
-            SDL_GL_SwapWindow(video.window);
-            swapped = steady_now();
-            present_lead = smoothed_lead(present_lead, *swapped - render_start);
-            shown_signature = signature;
-            uncovered = false;
-            if (key_not_shown_since) log_key_to_screen(*key_not_shown_since, frame_start, laid_out, *swapped);
-            key_not_shown_since.reset();
-            if (first && callbacks.first_shown) callbacks.first_shown();
-            first = false;
-        } else if (!outcome.hold_picture) {
-            key_not_shown_since.reset();  // nothing to show for it
+            !outcome.hold_picture && (first_ || uncovered_ || outcome.picture_changed || signature != shown_signature_);
+        if (!present) {
+            if (!outcome.hold_picture) key_not_shown_since_.reset();  // nothing to show for it
+            return std::nullopt;
         }
-        if (callbacks.frame_finished) callbacks.frame_finished(frame_start, swapped.value_or(steady_now()), present);
+        const ImGuiIO& io = ImGui::GetIO();
+        glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                   static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+        const Instant render_start = steady_now();
+        if (!outcome.covers_window) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+        SDL_GL_SwapWindow(window_);
+        const Instant swapped = steady_now();
+        lead_ = smoothed_lead(lead_, swapped - render_start);
+        shown_signature_ = signature;
+        uncovered_ = false;
+        if (key_not_shown_since_) log_key_to_screen(*key_not_shown_since_, frame_start, laid_out, swapped);
+        key_not_shown_since_.reset();
+        first_ = false;
+        return swapped;
     }
+
+private:
+    SDL_Window* window_;
+    bool first_ = true;
+    uint64_t shown_signature_ = 0;
+    bool uncovered_ = false;                      // what the window showed is lost: draw it again
+    SteadyClock::duration lead_ = {};             // render and swap, smoothed
+    std::optional<Instant> key_not_shown_since_;  // the first key press whose frame is not on screen yet
+};
+
+// One frame's logic and layout, between ImGui's NewFrame and Render.
+FrameOutcome lay_out_frame(const ShellCallbacks& callbacks, ImGuiSession& imgui, const KeyPresses& keys,
+                           SteadyClock::duration present_lead, Instant frame_start) {
+    if (callbacks.fonts_replaced && callbacks.fonts_replaced()) {
+        imgui.font_texture = replace_font_texture(imgui.font_texture);
+        logs::ui().debug("Font texture replaced in {:.1f} ms", ms_between(frame_start, steady_now()));
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const Instant logic_start = steady_now();
+    const auto cpu_wait_before = thread_cpu_wait();
+    const FrameOutcome outcome = callbacks.frame(keys, present_lead);
+    log_stall(steady_now() - logic_start, thread_cpu_wait() - cpu_wait_before);
+    ImGui::Render();
+    return outcome;
+}
+
+// Frames until the window closes or a frame quits.
+void run_frames(const WindowOptions& options, const ShellCallbacks& callbacks, const SdlVideo& video,
+                ImGuiSession& imgui) {
+    EventPump events;
+    Pointer pointer;
+    Presenter screen(video.window);
+    bool running = true;
+    Instant next_tick = steady_now();
+    std::optional<Instant> wake_at;
+    std::optional<Instant> last_pointer_motion;
+    while (running) {
+        // Sleep until the next tick, something due, or input.
+        const PumpedEvents got =
+            events.pump(wake_at ? std::min(next_tick, *wake_at) : next_tick, video.window, options.fullscreen);
+        if (got.quit) running = false;
+        if (got.uncovered) screen.picture_lost();
+        if (got.pointer_moved) last_pointer_motion = got.pointer_moved;
+
+        const Instant frame_start = steady_now();
+        screen.keys_read(got.keys);
+        const FrameOutcome outcome = lay_out_frame(callbacks, imgui, got.keys, screen.lead(), frame_start);
+        const Instant laid_out = steady_now();
+        if (outcome.quit) running = false;
+        wake_at = outcome.wake_at;
+        pointer.show(pointer_shown(options.fullscreen, outcome.takes_clicks, last_pointer_motion, steady_now()));
+        next_tick = std::max(next_tick + TICK, got.now);
+
+        const bool first = !screen.shown_any();
+        const std::optional<Instant> swapped = screen.present_if_changed(outcome, frame_start, laid_out);
+        if (swapped && first && callbacks.first_shown) callbacks.first_shown();
+        if (callbacks.frame_finished)
+            callbacks.frame_finished(frame_start, swapped.value_or(steady_now()), swapped.has_value());
+    }
+}
+
+}  // namespace
+
+Status run_window_shell(const WindowOptions& options, const ShellCallbacks& callbacks) {
+    SdlVideo video;
+    if (auto opened = open_window(options, video); !opened) return opened;
+    ImGuiSession imgui(callbacks.font_atlas ? callbacks.font_atlas() : nullptr);
+    if (auto started = start_gui(video, imgui); !started) return started;
+    if (callbacks.create) {
+        if (auto created = callbacks.create(); !created) return created;
+    }
+    run_frames(options, callbacks, video, imgui);
     if (callbacks.destroy) callbacks.destroy();
     return {};
 }

@@ -26,9 +26,8 @@ public:
     AVFormatContext* format() const { return format_; }
     bool seekable() const { return regular_file_; }
 
-    // Any thread: makes every blocked or later read fail until clear_abort().
+    // Any thread: makes every blocked or later read fail.
     void abort() { aborted_.store(true); }
-    void clear_abort() { aborted_.store(false); }
     bool interrupted() const;
 
 private:

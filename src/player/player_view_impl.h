@@ -159,7 +159,7 @@ private:
     std::atomic<bool> seek_failed_{false};          // a rewind could not seek: nothing more will come
     std::atomic<int64_t> last_progress_ns_{0};      // steady clock of the last packet, frame or sound
     std::atomic<int64_t> last_callback_ns_{0};      // steady clock of the last device callback
-    std::atomic<uint64_t> next_frame_serial_{1};
+    std::atomic<uint64_t> next_frame_sequence_{1};
     std::mutex demux_mutex_;  // guards seek_requested_
     std::condition_variable demux_wake_;
     bool seek_requested_ = false;

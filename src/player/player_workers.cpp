@@ -217,11 +217,11 @@ void PlayerViewImpl::video_loop() {
     AvFramePtr frame(av_frame_alloc());
     uint64_t codec_generation = 0;
     while (auto item = video_packets_.pop()) {
-        if (item->serial != generation_.load()) continue;  // queued before a rewind
-        if (item->serial != codec_generation) {
+        if (item->generation != generation_.load()) continue;  // queued before a rewind
+        if (item->generation != codec_generation) {
             if (codec_generation != 0) avcodec_flush_buffers(video_codec_.get());
             deinterlacer_->reset();
-            codec_generation = item->serial;
+            codec_generation = item->generation;
             video_next_pts_ = 0.0;
         }
         const AVPacket* packet = item->payload.get();
@@ -309,7 +309,7 @@ bool PlayerViewImpl::emit_picture(AVFrame& frame, AVRational time_base, uint64_t
     out->pts = pts;
     out->duration = duration;
     out->generation = generation;
-    out->serial = next_frame_serial_.fetch_add(1);
+    out->sequence = next_frame_sequence_.fetch_add(1);
     video_last_pts_ = pts;
     produced_generation_.store(generation);
     mark_progress();
@@ -362,13 +362,13 @@ void PlayerViewImpl::audio_loop() {
     AvFramePtr frame(av_frame_alloc());
     uint64_t codec_generation = 0;
     while (auto item = audio_packets_.pop()) {
-        if (item->serial != generation_.load()) continue;
-        if (item->serial != codec_generation) {
+        if (item->generation != generation_.load()) continue;
+        if (item->generation != codec_generation) {
             if (codec_generation != 0) {
                 avcodec_flush_buffers(audio_codec_.get());
                 if (resampler_) swr_init(resampler_.get());  // drop sound held back from before the rewind
             }
-            codec_generation = item->serial;
+            codec_generation = item->generation;
             audio_next_pts_ = 0.0;
         }
         const AVPacket* packet = item->payload.get();

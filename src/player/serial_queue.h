@@ -1,7 +1,7 @@
 #pragma once
 // A packet queue between the demux thread and one decoder thread. Every item
-// carries the generation (serial) it was queued under; flush() empties the
-// queue and starts a new generation so consumers can tell stale items apart.
+// carries the generation it was queued under; flush() empties the queue and
+// starts a new generation so consumers can tell stale items apart.
 // Pushing never blocks: the demuxer itself waits while every queue has enough.
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +17,7 @@ class SerialQueue {
 public:
     struct Item {
         T payload;
-        uint64_t serial = 0;
+        uint64_t generation = 0;
         std::size_t bytes = 0;
         double duration = 0.0;  // seconds
     };
@@ -35,7 +35,7 @@ public:
             stats_.count += 1;
             stats_.bytes += bytes;
             stats_.duration += duration;
-            items_.push_back(Item{std::move(payload), serial_, bytes, duration});
+            items_.push_back(Item{std::move(payload), generation_, bytes, duration});
         }
         ready_.notify_one();
         return true;
@@ -54,14 +54,14 @@ public:
         return take_front(lock);
     }
 
-    // Drops every queued item and moves to `serial`.
-    void flush(uint64_t serial) {
+    // Drops every queued item and moves to `generation`.
+    void flush(uint64_t generation) {
         std::deque<Item> dropped;
         {
             std::lock_guard lock(mutex_);
             dropped.swap(items_);
             stats_ = {};
-            serial_ = serial;
+            generation_ = generation;
         }
         ready_.notify_all();
     }
@@ -75,10 +75,6 @@ public:
         ready_.notify_all();
     }
 
-    uint64_t serial() const {
-        std::lock_guard lock(mutex_);
-        return serial_;
-    }
     Stats stats() const {
         std::lock_guard lock(mutex_);
         return stats_;
@@ -100,7 +96,7 @@ private:
     std::condition_variable ready_;
     std::deque<Item> items_;
     Stats stats_;
-    uint64_t serial_ = 0;
+    uint64_t generation_ = 0;
     bool aborted_ = false;
 };
 

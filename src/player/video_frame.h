@@ -66,7 +66,7 @@ struct VideoFrame {
 
     double pts = 0.0;         // seconds from the start of the file
     double duration = 0.0;    // seconds until the next frame is due
-    uint64_t serial = 0;      // increases with every frame handed out
+    uint64_t sequence = 0;    // increases with every frame handed out
     uint64_t generation = 0;  // playback pass it belongs to; a rewind starts a new one
 };
 

@@ -19,14 +19,6 @@ ImVec2 text_size(std::string_view s, float size) {
 
 void space(float h) { ImGui::Dummy({0, h}); }
 
-void text(std::string_view s, float size, ImVec4 color) {
-    ImGui::PushFont(font(size));
-    ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::TextUnformatted(s.data(), s.data() + s.size());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 void centered_text(std::string_view s, float size, ImVec4 color) {
     const float avail = ImGui::GetContentRegionAvail().x;
     const float width = text_size(s, size).x;
@@ -49,7 +41,7 @@ void title_block(const ScreenTitle& title, const std::function<void()>& status_l
     space(10);
     centered_text(title.description, 16, LIGHT_TEXT);
     space(5);
-    centered_text(title.key_line, 16, DIM_TEXT);
+    centered_text(title.key_line, 16, SECONDARY_TEXT);
     space(20);
     if (status_lines) status_lines();
     separator();
@@ -97,7 +89,7 @@ void hint_bar(std::string_view s) {
     space(20);
     separator();
     space(10);
-    centered_text(s, 16, DIM_TEXT);
+    centered_text(s, 16, SECONDARY_TEXT);
 }
 
 }  // namespace tessivo::admin_ui

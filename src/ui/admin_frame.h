@@ -1,5 +1,5 @@
 #pragma once
-// The look every admin screen shares: colours, spacing, the title block, the
+// The layout every admin screen shares: spacing, the title block, the
 // selection list and the hint bar. The admin panel sets ItemSpacing to zero,
 // so every gap on these screens is an explicit space() or SameLine offset.
 #include <imgui.h>
@@ -9,25 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/ui_style.h"
+
 namespace tessivo::admin_ui {
 
-inline ImVec4 rgb(int r, int g, int b, int a = 255) {
-    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
-            static_cast<float>(a) / 255.0f};
-}
-
-inline const ImVec4 PANEL_FILL = rgb(20, 20, 30);
-inline const ImVec4 WHITE = rgb(255, 255, 255);
-inline const ImVec4 LIGHT_TEXT = rgb(220, 220, 220);
-inline const ImVec4 DIM_TEXT = rgb(160, 160, 160);
-inline const ImVec4 SUCCESS_GREEN = rgb(0, 255, 0);
-inline const ImVec4 ERROR_RED = rgb(255, 0, 0);
-inline const ImVec4 FOCUS = rgb(255, 220, 100);
+using namespace ui_style;
 
 // Vertical gap of `h` points.
 void space(float h);
-// Text of the given size and colour at the cursor.
-void text(std::string_view s, float size, ImVec4 color);
 // Text centred in the available width.
 void centered_text(std::string_view s, float size, ImVec4 color);
 // A horizontal rule across the available width, 6 points high with the line

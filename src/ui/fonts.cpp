@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "common/logging.h"
 #include "ui/embedded_assets.h"
@@ -26,9 +27,18 @@ constexpr ImWchar MAIN_RANGES[] = {
     0xFFFD, 0xFFFD,  // replacement character
 };
 
-std::array<ImFont*, std::size(FONT_SIZES)> g_fonts{};
 constexpr size_t DEFAULT_INDEX = 3;
 static_assert(FONT_SIZES[DEFAULT_INDEX] == 16);
+// The sizes in the order they are added to an atlas: 16 first, so it is also
+// the atlas's first font.
+constexpr size_t ATLAS_ORDER[] = {DEFAULT_INDEX, 0, 1, 2, 4, 5, 6};
+static_assert(std::size(ATLAS_ORDER) == std::size(FONT_SIZES));
+
+// Where the font of FONT_SIZES[index] stands in an atlas's own list of fonts.
+size_t atlas_slot(size_t index) {
+    return static_cast<size_t>(std::find(std::begin(ATLAS_ORDER), std::end(ATLAS_ORDER), index) -
+                               std::begin(ATLAS_ORDER));
+}
 
 bool always_baked(unsigned c) {
     for (size_t i = 0; i < std::size(MAIN_RANGES); i += 2)
@@ -55,9 +65,7 @@ std::vector<ImWchar> glyph_ranges(const ExtraGlyphs& extra) {
 // takes them back before the atlas would free them.
 void add_source(ImFontAtlas& atlas, const FontFile& file, const ImWchar* ranges, bool merge,
                 std::array<ImFont*, std::size(FONT_SIZES)>& fonts) {
-    // 16 first, so it is also the atlas's first font.
-    constexpr size_t order[] = {DEFAULT_INDEX, 0, 1, 2, 4, 5, 6};
-    for (size_t i : order) {
+    for (size_t i : ATLAS_ORDER) {
         ImFontConfig cfg;
         cfg.FontData = const_cast<unsigned char*>(file.bytes.data());
         cfg.FontDataSize = static_cast<int>(file.bytes.size());
@@ -120,18 +128,20 @@ BakedFonts bake_fonts(const ExtraGlyphs& extra, const FallbackFontOpener& fallba
 
 void use_fonts(ImGuiIO& io, const BakedFonts& baked) {
     io.Fonts = baked.atlas.get();
-    g_fonts = baked.fonts;
-    io.FontDefault = g_fonts[DEFAULT_INDEX];
+    io.FontDefault = baked.fonts[DEFAULT_INDEX];
 }
 
-void install_fonts(ImGuiIO& io) {
-    g_fonts = bake_into(*io.Fonts, {}, {});
-    io.FontDefault = g_fonts[DEFAULT_INDEX];
-}
+void install_fonts(ImGuiIO& io) { io.FontDefault = bake_into(*io.Fonts, {}, {})[DEFAULT_INDEX]; }
 
 ImFont* font(float size) {
-    for (size_t i = 0; i < std::size(FONT_SIZES); ++i)
-        if (FONT_SIZES[i] == size) return g_fonts[i];
+    // The sizes are whole pixels: compared as such, not as floats.
+    const long pixels = std::lround(size);
+    const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    for (size_t i = 0; i < std::size(FONT_SIZES); ++i) {
+        const size_t slot = atlas_slot(i);
+        if (std::lround(FONT_SIZES[i]) == pixels && slot < static_cast<size_t>(fonts.Size))
+            return fonts[static_cast<int>(slot)];
+    }
     assert(false && "font size not baked");
     return ImGui::GetFont();
 }

@@ -46,7 +46,8 @@ BakedFonts bake_fonts(const ExtraGlyphs& extra = {}, const FallbackFontOpener& f
 void use_fonts(ImGuiIO& io, const BakedFonts& baked);
 // Bakes the always-baked characters into the context's own atlas (tests).
 void install_fonts(ImGuiIO& io);
-// The baked font of exactly that size (sizes outside FONT_SIZES are a bug).
+// The font of that size in the current context's atlas (sizes outside
+// FONT_SIZES are a bug).
 ImFont* font(float size);
 
 // Whether every character of `text` has been baked (or tried: a character no

@@ -11,4 +11,8 @@ namespace tessivo {
 // Holds `part` of an image whose rows are part.image_width pixels long.
 TextureRef create_rgba_texture(const uint8_t* rgba, const ImagePart& part);
 
+// How every picture texture is sampled: linear filtering and clamped edges,
+// set on the texture bound to GL_TEXTURE_2D.
+void set_picture_sampling();
+
 }  // namespace tessivo

@@ -9,15 +9,10 @@
 #include "ui/idle_screen.h"
 #include "ui/placement.h"
 #include "ui/shown_texts.h"
+#include "ui/ui_style.h"
 
 namespace tessivo {
 namespace {
-
-void apply_style() {
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.Colors[ImGuiCol_WindowBg] = ImColor(20, 20, 30, 255);
-    style.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
-}
 
 // Videos converted to BGRA are converted to the size they take on screen, so
 // a picture larger than the window costs no more memory or upload than one
@@ -35,16 +30,9 @@ PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictu
 }  // namespace
 
 FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead) {
-    apply_style();
+    ui_style::apply_window_style();
     FrameOutcome outcome;
-    const ImGuiIO& io = ImGui::GetIO();
-    const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,
-                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures()};
-    if (wanted != view_options_for_) {
-        view_options_for_ = wanted;
-        app.player.set_view_options(
-            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures));
-    }
+    const ViewOptionsFor wanted = follow_window(app);
     outcome.quit = run_frame_logic(app, keys);
 
     const Instant now = app.effects.now();
@@ -70,35 +58,52 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         } else {
             video_panel_.release();
         }
-        const bool logo_awaited = prepare_logo(app.idle_screen, app.config, now, logo_loading_);
-        if (const auto* admin = std::get_if<AdminState>(&app.state)) {
-            if (fonts_) {
-                bool baked = true;
-                const auto need = [&](std::string_view text) { baked &= fonts_->need(text); };
-                const ListsSeen lists{admin->videos.data(), admin->videos.size(), admin->mappings.data(),
-                                      admin->mappings.size()};
-                if (lists == lists_baked_) {
-                    for_each_shown_text_but_lists(*admin, app.config, need);
-                } else {
-                    for_each_shown_text(*admin, app.config, need);
-                    if (baked) lists_baked_ = lists;
-                }
-                fonts_->bake_missing();
-                // Boxes in place of a name's letters would flash until the new atlas is in.
-                outcome.hold_picture = !baked;
-            }
-            const ScreenContext ctx{app.config, app.update_outcome, app.hooks};
-            actions = draw_admin_screen(*admin, ctx);
-        } else {
-            lists_baked_ = {};  // the next admin lists may lie where freed ones did
-            draw_idle_screen(app.idle_screen, app.config, now);
-            outcome.hold_picture = logo_awaited;
-        }
+        actions = draw_screen(app, now, outcome);
     }
     apply_actions(app, actions);
     ++frames_run_;
     outcome.takes_clicks = std::holds_alternative<AdminState>(app.state);
     return outcome;
+}
+
+KioskFrame::ViewOptionsFor KioskFrame::follow_window(KioskApp& app) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,
+                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures()};
+    if (wanted != view_options_for_) {
+        view_options_for_ = wanted;
+        app.player.set_view_options(
+            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures));
+    }
+    return wanted;
+}
+
+Actions KioskFrame::draw_screen(KioskApp& app, Instant now, FrameOutcome& outcome) {
+    const bool logo_awaited = prepare_logo(app.idle_screen, app.config, now, logo_loading_);
+    if (const auto* admin = std::get_if<AdminState>(&app.state)) {
+        // Boxes in place of a name's letters would flash until the new atlas is in.
+        if (fonts_) outcome.hold_picture = !bake_admin_texts(*admin, app.config);
+        const ScreenContext ctx{app.config, app.update_outcome, app.hooks};
+        return draw_admin_screen(*admin, ctx);
+    }
+    lists_baked_ = {};  // the next admin lists may lie where freed ones did
+    draw_idle_screen(app.idle_screen, app.config, now);
+    outcome.hold_picture = logo_awaited;
+    return {};
+}
+
+bool KioskFrame::bake_admin_texts(const AdminState& admin, const Config& config) {
+    bool baked = true;
+    const auto need = [&](std::string_view text) { baked &= fonts_->need(text); };
+    const ListsSeen lists{admin.videos.data(), admin.videos.size(), admin.mappings.data(), admin.mappings.size()};
+    if (lists == lists_baked_) {
+        for_each_shown_text_but_lists(admin, config, need);
+    } else {
+        for_each_shown_text(admin, config, need);
+        if (baked) lists_baked_ = lists;
+    }
+    fonts_->bake_missing();
+    return baked;
 }
 
 }  // namespace tessivo

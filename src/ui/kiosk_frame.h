@@ -2,6 +2,7 @@
 // One frame of the kiosk: style, frame logic, the screen of the current state
 // and the actions its widgets return.
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/kiosk_app.h"
@@ -17,9 +18,11 @@ class FontRefresh;
 class KioskFrame {
 public:
     // `fonts`, when given, is asked for the characters of the names shown;
-    // `pictures`: what the views hand the video panel.
-    explicit KioskFrame(FontRefresh* fonts = nullptr, PictureKind pictures = PictureKind::Bgra)
-        : fonts_(fonts), video_panel_(pictures) {}
+    // `pictures`: what the views hand the video panel; `default_logo`, when
+    // given, holds the built-in logo decoded ahead.
+    explicit KioskFrame(FontRefresh* fonts = nullptr, PictureKind pictures = PictureKind::Bgra,
+                        std::shared_ptr<DefaultLogoImage> default_logo = nullptr)
+        : fonts_(fonts), video_panel_(pictures), logo_loading_(std::move(default_logo)) {}
 
     // Between ImGui::NewFrame and ImGui::Render; `present_lead`: see the window shell.
     FrameOutcome run(KioskApp& app, const KeyPresses& keys, SteadyClock::duration present_lead = {});
@@ -34,6 +37,14 @@ private:
         PictureKind pictures{};
         bool operator==(const ViewOptionsFor&) const = default;
     };
+
+    // Gives the player view options for the window's size when it changed.
+    ViewOptionsFor follow_window(KioskApp& app);
+    // The idle or admin screen, with the actions its widgets return.
+    Actions draw_screen(KioskApp& app, Instant now, FrameOutcome& outcome);
+    // Asks the fonts for every character the admin screen shows; false while
+    // some are still to be baked.
+    bool bake_admin_texts(const AdminState& admin, const Config& config);
 
     FontRefresh* fonts_;
     VideoPanel video_panel_;

@@ -75,24 +75,16 @@ Result<RgbaImage> decode_image(std::span<const unsigned char> bytes) {
     return decode(bytes.data(), bytes.size(), "Failed to decode image: ");
 }
 
-namespace {
-
-std::mutex g_preload_mutex;  // guards the two below
-std::future<Result<RgbaImage>> g_preload;
-bool g_preload_started = false;
-
-}  // namespace
-
-void preload_default_logo() {
-    std::lock_guard lock(g_preload_mutex);
-    if (g_preload_started) return;
-    g_preload_started = true;
-    g_preload = std::async(std::launch::async, [] { return decode_image(assets::default_logo_png()); });
+void DefaultLogoImage::preload() {
+    std::lock_guard lock(mutex_);
+    if (preload_started_) return;
+    preload_started_ = true;
+    preload_ = std::async(std::launch::async, [] { return decode_image(assets::default_logo_png()); });
 }
 
-Result<RgbaImage> take_default_logo_image() {
-    std::unique_lock lock(g_preload_mutex);
-    if (g_preload.valid()) return g_preload.get();  // leaves the future empty
+Result<RgbaImage> DefaultLogoImage::take() {
+    std::unique_lock lock(mutex_);
+    if (preload_.valid()) return preload_.get();  // leaves the future empty
     lock.unlock();
     return decode_image(assets::default_logo_png());
 }

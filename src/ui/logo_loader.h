@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,10 +39,18 @@ Result<RgbaImage> decode_image(std::span<const unsigned char> bytes);
 // Empty (width 0) when nothing is visible.
 ImagePart visible_part(const RgbaImage& image);
 
-// The built-in logo. Start-up calls preload_default_logo() early to decode it
-// on a worker thread; the first take waits for that result, later ones decode
-// again. Nothing is kept here: the pixels live on as a texture (4 MB saved).
-void preload_default_logo();
-Result<RgbaImage> take_default_logo_image();
+// The built-in logo. Start-up calls preload() early to decode it on a worker
+// thread; the first take waits for that result, later ones decode again.
+// Nothing is kept here: the pixels live on as a texture (4 MB saved).
+class DefaultLogoImage {
+public:
+    void preload();
+    Result<RgbaImage> take();
+
+private:
+    std::mutex mutex_;  // guards the two below
+    std::future<Result<RgbaImage>> preload_;
+    bool preload_started_ = false;
+};
 
 }  // namespace tessivo

@@ -14,14 +14,14 @@ Result<DecodedLogo> with_visible_part(Result<RgbaImage> image) {
 
 }  // namespace
 
-LogoLoadResult load_logo(const std::string& path) {
+LogoLoadResult load_logo(const std::string& path, DefaultLogoImage* built_in) {
     LogoLoadResult result{path, std::nullopt, std::nullopt};
     // A missing file is no failure: the built-in logo, silently.
     if (!path.empty() && file_exists(path)) {
         result.from_file = with_visible_part(load_image_file(path));
         if (*result.from_file) return result;
     }
-    result.built_in = with_visible_part(take_default_logo_image());
+    result.built_in = with_visible_part(built_in ? built_in->take() : DefaultLogoImage().take());
     return result;
 }
 
@@ -29,8 +29,8 @@ void LogoLoading::start(const std::string& path, Instant now) {
     auto slot = std::make_shared<Slot>();
     slot_ = slot;
     started_ = now;
-    worker_.post([slot, path] {
-        LogoLoadResult result = load_logo(path);
+    worker_.post([slot, path, built_in = built_in_] {
+        LogoLoadResult result = load_logo(path, built_in.get());
         const std::lock_guard lock(slot->mutex);
         slot->result = std::move(result);
     });

@@ -30,6 +30,9 @@ struct LogoLoadResult {
 
 class LogoLoading {
 public:
+    // `built_in`: where the built-in logo is taken from (none: decoded each time).
+    explicit LogoLoading(std::shared_ptr<DefaultLogoImage> built_in = nullptr) : built_in_(std::move(built_in)) {}
+
     // Loads the logo `path` names (the built-in one when it is empty or names
     // nothing); a load still running for an earlier path is forgotten.
     void start(const std::string& path, Instant now);
@@ -43,12 +46,14 @@ private:
         std::mutex mutex;
         std::optional<LogoLoadResult> result;  // guarded by mutex
     };
+    std::shared_ptr<DefaultLogoImage> built_in_;
     std::shared_ptr<Slot> slot_;  // the latest load's
     Instant started_{};
     SerialWorker worker_;  // last: its thread may still fill a slot while the rest goes
 };
 
-// The load itself, on the calling thread.
-LogoLoadResult load_logo(const std::string& path);
+// The load itself, on the calling thread; the built-in logo from `built_in`
+// when given.
+LogoLoadResult load_logo(const std::string& path, DefaultLogoImage* built_in = nullptr);
 
 }  // namespace tessivo

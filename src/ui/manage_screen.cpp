@@ -24,13 +24,13 @@ void draw_manage_screen(const AdminState& admin) {
         // A large mapping file is still being sorted for the list.
         centered_text("Existing Mappings:", 24, WHITE);
         space(10);
-        centered_text("Reading the mappings...", 16, DIM_TEXT);
+        centered_text("Reading the mappings...", 16, SECONDARY_TEXT);
     } else if (admin.mappings.empty()) {
         centered_text("Existing Mappings (0):", 24, WHITE);
         space(10);
-        centered_text("No tag mappings configured yet", 16, DIM_TEXT);
+        centered_text("No tag mappings configured yet", 16, SECONDARY_TEXT);
         space(10);
-        centered_text("Switch to Assign mode to create mappings", 16, DIM_TEXT);
+        centered_text("Switch to Assign mode to create mappings", 16, SECONDARY_TEXT);
     } else {
         centered_text("Existing Mappings (" + std::to_string(admin.mappings.size()) + "):", 24, WHITE);
         space(10);

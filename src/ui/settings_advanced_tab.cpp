@@ -32,14 +32,14 @@ std::optional<bool> switch_card(const char* title, const char* description, bool
     ImGui::SameLine(0, 8);
     ImGui::BeginGroup();
     text(title, 16, focused ? FOCUS : WHITE);
-    text(description, 14, GREY);
+    text(description, 14, SECONDARY_TEXT);
     ImGui::EndGroup();
     if (!clicked) return std::nullopt;
     return checked;
 }
 
 void info_line(const char* caption, const std::string& value) {
-    text(caption, 16, GREY);
+    text(caption, 16, SECONDARY_TEXT);
     ImGui::SameLine(0, 8);
     text(value, 16, WHITE);
 }

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "app/settings_rows.h"
 #include "common/utf8.h"
 #include "ui/settings_tab_drawers.h"
@@ -13,17 +11,11 @@ using namespace settings_ui;
 
 void draw_image_row(const AdminState& admin, const ScreenContext& ctx, Actions& out) {
     const std::string& path = ctx.config.logo.path;
-    // The width the box's own content could take: the row minus its margins.
-    const float available = ImGui::GetContentRegionAvail().x - 24.0f;
     {
-        FramedGroup box(FrameLook{.margin_left_top = {12, 8},
-                                  .margin_right_bottom = {12, 8},
-                                  .rounding = 4,
-                                  .fill = BOX_FILL,
-                                  .min_inner_width = std::max(available - 200.0f, 250.0f)});
+        FramedGroup box(path_box_look(200, 250));
         const std::string shown = utf8_lossy(path);
         if (shown.empty())
-            text("(using embedded default logo)", 16, DIM_TEXT);
+            text("(using embedded default logo)", 16, NOTE_TEXT);
         else
             text(shown, 16, LIGHT_TEXT);
     }

@@ -26,7 +26,7 @@ struct TabLook {
 };
 
 TabLook tab_look(const AdminState& admin, SettingsTab tab) {
-    if (!admin.on_tab_bar && tab_of(admin.screen) == tab) return {"● ", WHITE, rgb(0, 120, 220)};
+    if (!admin.on_tab_bar && tab_of(admin.screen) == tab) return {"● ", WHITE, SELECTED_FILL};
     if (admin.on_tab_bar && admin.highlighted_tab == tab) return {"▸ ", FOCUS, rgb(50, 50, 70)};
     return {"   ", LIGHT_TEXT, rgb(0, 0, 0, 0)};
 }
@@ -65,7 +65,7 @@ void tab_bar(const AdminState& admin) {
         gap = 8;
     }
     ImGui::SameLine(0, 8 + 24);
-    text(admin.on_tab_bar ? "←→ Navigate  •  Enter Select  •  Esc Exit" : "Esc Back to tabs", 12, rgb(120, 120, 140));
+    text(admin.on_tab_bar ? "←→ Navigate  •  Enter Select  •  Esc Exit" : "Esc Back to tabs", 12, HINT_TEXT);
     ImGui::EndGroup();
     const ImVec2 items_max = ImGui::GetItemRectMax();
 

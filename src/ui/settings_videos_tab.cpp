@@ -21,14 +21,8 @@ const ImVec2 ARROW_BUTTON_SIZE{28, 28};
 
 void draw_folder_row(const AdminState& admin, const ScreenContext& ctx, Actions& out) {
     const std::string& folder = ctx.config.video_directory;
-    // The width the box's own content could take: the row minus its margins.
-    const float available = ImGui::GetContentRegionAvail().x - 24.0f;
     {
-        FramedGroup box(FrameLook{.margin_left_top = {12, 8},
-                                  .margin_right_bottom = {12, 8},
-                                  .rounding = 4,
-                                  .fill = BOX_FILL,
-                                  .min_inner_width = std::max(available - 120.0f, 300.0f)});
+        FramedGroup box(path_box_look(120, 300));
         text(utf8_lossy(folder), 16, LIGHT_TEXT);
     }
     ImGui::SameLine(0, 8);
@@ -85,7 +79,7 @@ void draw_playlist(const AdminState& admin, const ScreenContext& ctx, Actions& o
         ImGui::AlignTextToFramePadding();
         ImGui::PopFont();
     }
-    text(video_count_label(playlist.size()), 14, GREY);
+    text(video_count_label(playlist.size()), 14, SECONDARY_TEXT);
     if (!order.empty()) {
         ImGui::SameLine(0, 20);
         if (button("Reset to Alphabetical", ButtonLook{.font_size = 14, .rounded = false}, admin.focus_row == 1))
@@ -121,7 +115,7 @@ void draw_videos_tab(const AdminState& admin, const ScreenContext& ctx, Actions&
     admin_ui::separator();  // 6 points high, like the other screens' rules
     vspace(16);
     section_label("Playlist Order");
-    text("Videos play in this order when using 'Play Next Video' mode", 14, DIM_TEXT);
+    text("Videos play in this order when using 'Play Next Video' mode", 14, NOTE_TEXT);
     vspace(16);
     draw_playlist(admin, ctx, out);
     vspace(16);

@@ -7,8 +7,6 @@
 namespace tessivo::settings_ui {
 namespace {
 
-std::vector<WidgetPlace>* g_widget_log = nullptr;
-
 ImVec4 lighter(const ImVec4& c, float amount) {
     return ImVec4(std::min(1.0f, c.x + amount), std::min(1.0f, c.y + amount), std::min(1.0f, c.z + amount), c.w);
 }
@@ -20,14 +18,6 @@ ImVec2 operator*(ImVec2 a, float k) { return ImVec2(a.x * k, a.y * k); }
 }  // namespace
 
 void vspace(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
-
-void text(std::string_view s, float size, const ImVec4& colour) {
-    ImGui::PushFont(font(size));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(s.data(), s.data() + s.size());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
 
 void tab_heading(const char* name) {
     vspace(10);
@@ -91,10 +81,23 @@ void outline_last_item(float rounding) {
                                         rounding, 0, FOCUS_OUTLINE);
 }
 
-void set_widget_log(std::vector<WidgetPlace>* log) { g_widget_log = log; }
+// The list belongs to the GUI context it was installed in: a context made
+// elsewhere (another test's, the kiosk's) records nothing.
+void set_widget_log(std::vector<WidgetPlace>* log) { ImGui::GetIO().UserData = log; }
 
 void log_last_item(const char* label) {
-    if (g_widget_log) g_widget_log->push_back({label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+    if (auto* log = static_cast<std::vector<WidgetPlace>*>(ImGui::GetIO().UserData))
+        log->push_back({label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+}
+
+FrameLook path_box_look(float beside, float min_width) {
+    // The width the box's own content could take: the row minus its margins.
+    const float available = ImGui::GetContentRegionAvail().x - 24.0f;
+    return FrameLook{.margin_left_top = {12, 8},
+                     .margin_right_bottom = {12, 8},
+                     .rounding = 4,
+                     .fill = BOX_FILL,
+                     .min_inner_width = std::max(available - beside, min_width)};
 }
 
 FramedGroup::FramedGroup(const FrameLook& look)

@@ -1,5 +1,5 @@
 #pragma once
-// The look the four settings tabs share: colours, spacing, headings, hint
+// The widgets the four settings tabs share: spacing, headings, hint
 // lines, choice buttons with the keyboard focus outline, and framed groups.
 #include <imgui.h>
 
@@ -8,27 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/ui_style.h"
+
 namespace tessivo::settings_ui {
 
-inline ImVec4 rgb(int r, int g, int b, int a = 255) {
-    return ImVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
-                  static_cast<float>(a) / 255.0f);
-}
-
-inline const ImVec4 FOCUS = rgb(255, 220, 100);
-inline const ImVec4 WHITE = rgb(255, 255, 255);
-inline const ImVec4 LIGHT_TEXT = rgb(220, 220, 220);
-inline const ImVec4 HINT_TEXT = rgb(120, 120, 140);
-inline const ImVec4 GREY = rgb(160, 160, 160);
-inline const ImVec4 SELECTED_FILL = rgb(0, 120, 220);
-inline const ImVec4 UNSELECTED_FILL = rgb(45, 45, 60);
-inline const ImVec4 BOX_FILL = rgb(35, 35, 50);  // path boxes and switch cards
-inline const ImVec4 DIM_TEXT = rgb(140, 140, 160);
-inline constexpr float FOCUS_OUTLINE = 2.0f;
+using namespace ui_style;
 
 // Vertical space between the previous and the next widget.
 void vspace(float height);
-void text(std::string_view s, float size, const ImVec4& colour);
 // 10 of space, the tab name at 24 in white, 24 of space.
 void tab_heading(const char* name);
 // A section label (16, white) and the 8 points below it.
@@ -56,8 +43,9 @@ bool range_slider(const char* id, float& value, float min, float max);
 // Outlines the last widget in the focus colour.
 void outline_last_item(float rounding);
 
-// Widgets' places, for tests that click them: when a list is installed, every
-// button, checkbox and slider of the tabs records its label and rectangle.
+// Widgets' places, for tests that click them: when a list is installed in the
+// current GUI context, every button, checkbox and slider of the tabs records
+// its label and rectangle there.
 struct WidgetPlace {
     std::string label;
     ImVec2 min;
@@ -77,6 +65,9 @@ struct FrameLook {
     bool outlined = false;  // the 2-point focus outline
     float min_inner_width = 0;
 };
+// The filled box a path is shown in, with the row's buttons beside it: as
+// wide as the row less `beside` points, and at least `min_width` inside.
+FrameLook path_box_look(float beside, float min_width);
 class FramedGroup {
 public:
     explicit FramedGroup(const FrameLook& look);

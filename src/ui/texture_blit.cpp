@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ui/gl_draw_callback.h"
 #include "ui/gl_functions.h"
 
 namespace tessivo {
@@ -13,12 +14,7 @@ void TextureBlit::add(ImDrawList* dl, uint32_t texture, int tex_w, int tex_h, co
     tex_w_ = tex_w;
     tex_h_ = tex_h;
     dest_ = dest;
-    dl->AddCallback(&TextureBlit::run, this);
-    dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);  // the backend restores its own state
-}
-
-void TextureBlit::run(const ImDrawList*, const ImDrawCmd* cmd) {
-    static_cast<TextureBlit*>(cmd->UserCallbackData)->blit();
+    queue_gl_draw<TextureBlit, &TextureBlit::blit>(dl, this);
 }
 
 void TextureBlit::blit() {

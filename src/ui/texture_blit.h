@@ -30,7 +30,6 @@ public:
     void release();
 
 private:
-    static void run(const ImDrawList* list, const ImDrawCmd* cmd);
     void blit();
 
     uint32_t framebuffer_ = 0;  // GLuint; 0 until the first blit

@@ -6,10 +6,11 @@
 #include "ui/admin_frame.h"
 #include "ui/admin_screen.h"
 #include "ui/fonts.h"
+#include "ui/ui_style.h"
 
 namespace tessivo {
 
-using admin_ui::rgb;
+using ui_style::rgb;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>  // GL 1.2+ names; Windows' gl.h stops at 1.1
 
+#include "ui/gl_texture.h"
+
 namespace tessivo {
 namespace {
 
@@ -45,10 +47,7 @@ void VideoTexture::upload_plane(int index, const PlaneFormat& format, int width,
     if (plane.width == width && plane.height == height && plane.internal_format == format.internal_format) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format.format, format.type, data);
     } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        set_picture_sampling();
         glTexImage2D(GL_TEXTURE_2D, 0, format.internal_format, width, height, 0, format.format, format.type, data);
         plane.width = width;
         plane.height = height;
@@ -90,7 +89,6 @@ void VideoTexture::upload(const VideoFrame& frame) {
     yuv_ = frame.yuv;
     hdr_ = frame.hdr;
     rotation_ = frame.layout == PixelLayout::Bgra ? 0 : frame.rotation;
-    serial_ = frame.serial;
     has_picture_ = true;
 }
 

@@ -33,10 +33,7 @@ public:
     // uploading a picture of that size only copies it. Holds no picture.
     void reserve(int width, int height);
     // Keeps the textures for the next video, without its picture.
-    void forget_picture() {
-        has_picture_ = false;
-        serial_ = 0;
-    }
+    void forget_picture() { has_picture_ = false; }
     // Deletes the GL textures (for example when the video is stopped).
     void release();
 
@@ -47,7 +44,6 @@ public:
     const HdrSignal& hdr() const { return hdr_; }
     int rotation() const { return rotation_; }
     const Plane& plane(int i) const { return planes_[static_cast<std::size_t>(i)]; }
-    uint64_t frame_serial() const { return serial_; }
 
 private:
     struct PlaneFormat {
@@ -64,7 +60,6 @@ private:
     YuvFormat yuv_;
     HdrSignal hdr_;
     int rotation_ = 0;
-    uint64_t serial_ = 0;
     bool has_picture_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "common/logging.h"
 #include "player/tone_map.h"
 #include "player/yuv_to_rgb.h"
+#include "ui/gl_draw_callback.h"
 #include "ui/gl_functions.h"
 
 namespace tessivo {
@@ -164,12 +165,7 @@ Status YuvPictureDraw::build(Program& into, const char* fragment_source) {
 void YuvPictureDraw::add(ImDrawList* dl, const VideoTexture& texture, const Rect& dest) {
     texture_ = &texture;
     dest_ = dest;
-    dl->AddCallback(&YuvPictureDraw::run, this);
-    dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);  // the backend restores its own state
-}
-
-void YuvPictureDraw::run(const ImDrawList*, const ImDrawCmd* cmd) {
-    static_cast<YuvPictureDraw*>(cmd->UserCallbackData)->draw();
+    queue_gl_draw<YuvPictureDraw, &YuvPictureDraw::draw>(dl, this);
 }
 
 void YuvPictureDraw::draw() {

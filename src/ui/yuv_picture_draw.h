@@ -41,7 +41,6 @@ private:
         int rect = -1, rotation = -1, nv12 = -1, scale = -1, matrix = -1, offset = -1;
         int hlg = -1, gamut = -1, peak_scale = -1;  // the HDR program's
     };
-    static void run(const ImDrawList* list, const ImDrawCmd* cmd);
     Status build(Program& into, const char* fragment_source);
     void draw();
 

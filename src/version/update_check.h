@@ -24,10 +24,8 @@ struct UpdateCheckTarget {
     std::shared_ptr<const std::atomic<bool>> abort{};
 };
 
-// Asks this build's update endpoint (update_endpoint.h) once, logs what
-// happened on "tessivo::version" and returns the outcome. Blocks for as long
-// as the exchange takes.
-UpdateCheckOutcome check_for_updates();
+// Asks `target` once, logs what happened on "tessivo::version" and returns
+// the outcome. Blocks for as long as the exchange takes.
 UpdateCheckOutcome check_for_updates_at(const UpdateCheckTarget& target);
 
 // The check on a thread of its own, which sends its one outcome over the

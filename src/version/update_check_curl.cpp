@@ -25,10 +25,6 @@ UpdateCheckOutcome check_for_updates_at(const UpdateCheckTarget& target) {
     return outcome;
 }
 
-UpdateCheckOutcome check_for_updates() {
-    return check_for_updates_at(UpdateCheckTarget{update_url(), update_ca_file()});
-}
-
 void UpdateCheckThread::start(std::shared_ptr<UpdateChannel> channel) {
     start(std::move(channel), UpdateCheckTarget{update_url(), update_ca_file()});
 }

@@ -28,7 +28,7 @@ TEST(SerialQueue, FlushDropsItemsAndStampsTheNewGeneration) {
     auto item = queue.try_pop();
     ASSERT_TRUE(item);
     EXPECT_EQ(*item->payload, 3);
-    EXPECT_EQ(item->serial, 7u);
+    EXPECT_EQ(item->generation, 7u);
     EXPECT_FALSE(queue.try_pop());
 }
 

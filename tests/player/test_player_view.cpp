@@ -57,7 +57,7 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
         ASSERT_GE(frame.strides[0], c.width * 4);
         if (i > 0) {
             EXPECT_GT(frame.pts, seen.frames[i - 1]->pts);
-            EXPECT_GT(frame.serial, seen.frames[i - 1]->serial);
+            EXPECT_GT(frame.sequence, seen.frames[i - 1]->sequence);
         }
     }
     EXPECT_GT(seen.frames.back()->pts, 0.5);  // played on, not stuck on the first pictures
