@@ -8,6 +8,7 @@ namespace tessivo {
 struct Loudness {
     double integrated_lufs = 0.0;  // -infinity: nothing above the gate (silence)
     double true_peak_dbtp = 0.0;   // -infinity: digital silence
+    friend bool operator==(const Loudness&, const Loudness&) = default;
 };
 
 // A boost never lifts the true peak past this.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -155,6 +156,38 @@ TEST_F(MediaCheckerTest, ChecksAgainWhatChangedInSizeOrTimeAndForgetsWhatWentAwa
     EXPECT_EQ(checker->counts().unplayable, 1u);
     const std::string cache = folder.read(".media-check.json");
     EXPECT_EQ(cache.find("broken.mp4"), std::string::npos) << cache;
+}
+
+TEST(MediaCheckCache, KeepsEveryFieldThroughItsFileSilenceIncluded) {
+    MediaCheck good{.playable = true,
+                    .reason = "",
+                    .duration_seconds = 61.5,
+                    .width = 1920,
+                    .height = 1080,
+                    .video_codec = "h264",
+                    .has_sound = true,
+                    .sound_codec = "aac",
+                    .sound_note = "",
+                    .loudness_measured = true,
+                    .loudness = Loudness{-31.25, -3.5}};
+    MediaCheck silent = good;
+    silent.loudness = Loudness{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    MediaCheck cut;
+    cut.reason = "Cut short: the pictures end at 4 s of 10 s";
+    MediaCheckCache cache;
+    cache.put("good.mp4", {1000, 7}, good);
+    cache.put("silent.mp4", {2000, 8}, silent);
+    cache.put("名前 \"quoted\".mkv", {3000, 9}, cut);
+    const auto read = MediaCheckCache::parse(cache.text());
+    ASSERT_TRUE(read) << read.error().detailed();
+    ASSERT_TRUE(read->find("good.mp4", {1000, 7}));
+    EXPECT_EQ(*read->find("good.mp4", {1000, 7}), good);
+    ASSERT_TRUE(read->find("silent.mp4", {2000, 8}));
+    EXPECT_EQ(*read->find("silent.mp4", {2000, 8}), silent);
+    ASSERT_TRUE(read->find("名前 \"quoted\".mkv", {3000, 9}));
+    EXPECT_EQ(*read->find("名前 \"quoted\".mkv", {3000, 9}), cut);
+    EXPECT_FALSE(read->find("good.mp4", {1001, 7}));  // another size
+    EXPECT_FALSE(read->find("good.mp4", {1000, 6}));  // another time
 }
 
 TEST_F(MediaCheckerTest, ABrokenCacheIsIgnoredAndWrittenAnew) {
