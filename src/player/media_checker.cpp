@@ -181,7 +181,7 @@ void MediaChecker::check_folder() {
         } else if (!before.regular) {
             result = refused("Not a regular file");
         } else if (const MediaCheck* known = cache_.find(name, before.stamp);
-                   known && (known->loudness_measured || !measure)) {
+                   known && (known->loudness_measured || !measure || !known->playable)) {
             result = *known;
         } else {
             for (int attempt = 0; attempt < kChecksPerChange && !result; ++attempt) {

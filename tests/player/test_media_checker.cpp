@@ -213,7 +213,10 @@ TEST_F(MediaCheckerTest, MeasuresWhatAnEarlierCheckDidNotAndGivesItsGain) {
     }
     auto checker = start({.enabled = true, .normalize = true, .target_lufs = -23.0, .max_boost_db = 12.0});
     first_pass(*checker);
-    EXPECT_EQ(checks.calls("a.mp4"), 2);  // the cached result had no loudness
+    EXPECT_EQ(checks.calls("a.mp4"), 2);       // the cached result had no loudness
+    EXPECT_EQ(checks.calls("broken.mp4"), 1);  // nothing to measure in a file that will not play
+    next_pass(*checker);
+    EXPECT_EQ(checks.total(), 5);
     EXPECT_DOUBLE_EQ(checker->gain_for("a.mp4"), 7.0);
     EXPECT_EQ(checker->gain_for("broken.mp4"), 0.0);
     EXPECT_EQ(checker->gain_for("not-in-the-folder.mp4"), 0.0);
