@@ -7,6 +7,7 @@
 
 #include "common/log_text.h"
 #include "common/logging.h"
+#include "common/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {
@@ -25,8 +26,9 @@ struct FileState {
 };
 
 // Follows links, as opening does; never opens the file.
-FileState file_state(const std::string& path) {
+FileState file_state(const std::string& utf8_path) {
     FileState state;
+    const fs::path path = path_from_utf8(utf8_path);
     std::error_code error;
     const auto status = fs::status(path, error);
     if (error) {
@@ -204,8 +206,11 @@ void MediaChecker::check_folder() {
             logs::player().error("  caused by: {}", escape_control_characters(result->reason));
         }
         found.emplace(name, std::move(*result));
-        std::lock_guard lock(mutex_);
-        results_[name] = found[name];
+        {
+            std::lock_guard lock(mutex_);
+            results_[name] = found[name];
+        }
+        if (options_.on_counts) options_.on_counts(counts());
     }
     if (cache_.keep_only({names->begin(), names->end()})) save_cache();
     {

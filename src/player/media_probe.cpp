@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/utf8_path.h"
 #include "player/ffmpeg_support.h"
 #include "player/loudness_meter.h"
 #include "player/media_input.h"
@@ -187,7 +188,7 @@ Result<Loudness> measure_loudness(const std::string& path, const KeepChecking& k
 MediaCheck check(const std::string& path, bool measure, const KeepChecking& keep_going) {
     MediaCheck out;
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
+    const auto status = std::filesystem::status(path_from_utf8(path), error);
     if (error) {
         out.reason = error.message();
         return out;

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "common/utf8_path.h"
 #include "player/media_checker.h"
 #include "player/media_probe.h"
 #include "player_test_support.h"
@@ -29,14 +32,15 @@ public:
         return [this](const std::string& path, bool measure, const KeepChecking& keep_going) {
             MediaCheck result;
             if (!keep_going()) return result;
-            const std::string name = std::filesystem::path(path).filename().string();
+            const std::string name = utf8_of(path_from_utf8(path).filename());
             {
                 std::lock_guard lock(mutex_);
                 ++calls_[name];
                 if (pause_ && pause_->paused()) ++checked_while_paused_;
             }
             if (before_return) before_return(path);
-            const std::string content = test::read_file(path);
+            std::ifstream in(path_from_utf8(path), std::ios::binary);
+            const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             result.playable = content.starts_with("good");
             if (!result.playable) result.reason = "broken: " + content;
             result.loudness_measured = measure;
@@ -84,9 +88,13 @@ protected:
     void SetUp() override {
         std::filesystem::create_directory(folder.path("videos"));
         folder.write("videos/a.mp4", "good a");
-        folder.write("videos/b.mkv", "good bb");
+        std::ofstream(video("ビデオ b.mkv")) << "good bb";  // a name beyond any code page
         folder.write("videos/broken.mp4", "bad");
         folder.write("videos/notes.txt", "not a video");
+    }
+
+    std::filesystem::path video(const std::string& utf8_name) const {
+        return path_from_utf8(folder.path("videos")) / path_from_utf8(utf8_name);
     }
 
     std::unique_ptr<MediaChecker> start(MediaCheckSettings settings = {.enabled = true}) {
@@ -143,13 +151,13 @@ TEST_F(MediaCheckerTest, ChecksAgainWhatChangedInSizeOrTimeAndForgetsWhatWentAwa
     auto checker = start();
     first_pass(*checker);
     folder.write("videos/a.mp4", "good, and longer");  // size
-    const auto b = folder.path("videos/b.mkv");
+    const auto b = video("ビデオ b.mkv");
     std::filesystem::last_write_time(b, std::filesystem::last_write_time(b) - 1h);  // time alone
     std::filesystem::remove(folder.path("videos/broken.mp4"));
     folder.write("videos/new.mp4", "bad new");
     next_pass(*checker);
     EXPECT_EQ(checks.calls("a.mp4"), 2);
-    EXPECT_EQ(checks.calls("b.mkv"), 2);
+    EXPECT_EQ(checks.calls("ビデオ b.mkv"), 2);
     EXPECT_EQ(checks.calls("new.mp4"), 1);
     EXPECT_FALSE(checker->result_for("broken.mp4"));
     EXPECT_EQ(checker->counts().checked, 3u);
