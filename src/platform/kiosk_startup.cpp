@@ -273,8 +273,8 @@ Status run_until_quit(const Args& args) {
                 // The bake's thread starts before the module load: while a library loads,
                 // starting a thread waits for it.
                 bake_admin_names_ahead(app->config, *app->mapping_store, *fonts);
+                start_media_check(args, *app, background);  // its thread too
                 start_loading_player_module();
-                start_media_check(args, *app, background);
             },
         // Textures and the player go while the GL context still exists.
         .destroy = [&] { finish(); },
