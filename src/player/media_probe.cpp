@@ -1,6 +1,7 @@
 #include "player/media_probe.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -105,9 +106,23 @@ private:
     std::string last_read_error_;
 };
 
+// Matroska keeps each track's length as a "DURATION" tag, "HH:MM:SS.nnnnnnnnn".
+double duration_tag(const AVStream& stream) {
+    const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+    int hours = 0;
+    int minutes = 0;
+    double seconds = 0.0;
+    if (!tag || std::sscanf(tag->value, "%d:%d:%lf", &hours, &minutes, &seconds) != 3) return 0.0;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// How long the pictures last by the file's own word: the video track's
+// length where the file states it, since the sound may run on after the
+// pictures; else the whole file's.
 double declared_duration(const AVFormatContext& format, const AVStream& video) {
-    if (format.duration > 0) return static_cast<double>(format.duration) / AV_TIME_BASE;
     if (video.duration > 0) return static_cast<double>(video.duration) * av_q2d(video.time_base);
+    if (const double tagged = duration_tag(video); tagged > 0.0) return tagged;
+    if (format.duration > 0) return static_cast<double>(format.duration) / AV_TIME_BASE;
     return 0.0;
 }
 

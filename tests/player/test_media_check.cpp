@@ -97,7 +97,9 @@ TEST(MediaCheckFile, TellsWhichFilesPlayAndWhy) {
         {"h264_aac.mp4", true, "", true},
         {"vp9_opus.webm", true, "", true},
         {"silent.mp4", true, "", false},
-        {"unknown_audio.mp4", true, "", false},       // plays its picture without sound
+        {"unknown_audio.mp4", true, "", false},  // plays its picture without sound
+        {"long_sound.mkv", true, "", true},      // the sound outlasts the pictures
+        {"long_sound.mp4", true, "", true},
         {"truncated.mp4", false, "Cut short", true},  // index at the front: opens, fails near the end
         {"truncated.mkv", false, "Cut short", true},  // index lost with the end
         {"no_decoder_avs2.ts", false, "no decoder for avs2 in this build", false},
