@@ -186,6 +186,10 @@ void MediaChecker::check_folder() {
                    known && (known->loudness_measured || !measure || !known->playable)) {
             result = *known;
         } else {
+            {
+                std::lock_guard lock(mutex_);  // an older version's figures must not outlive it
+                results_.erase(name);
+            }
             for (int attempt = 0; attempt < kChecksPerChange && !result; ++attempt) {
                 MediaCheck checked = options_.check(path, measure, keep_going);
                 if (stopping_.load()) return;

@@ -230,6 +230,21 @@ TEST_F(MediaCheckerTest, MeasuresWhatAnEarlierCheckDidNotAndGivesItsGain) {
     EXPECT_EQ(checker->gain_for("not-in-the-folder.mp4"), 0.0);
 }
 
+TEST_F(MediaCheckerTest, AChangedFileHasNoGainUntilCheckedAgain) {
+    auto checker = start({.enabled = true, .normalize = true, .target_lufs = -23.0, .max_boost_db = 12.0});
+    first_pass(*checker);
+    ASSERT_DOUBLE_EQ(checker->gain_for("a.mp4"), 7.0);
+    std::optional<double> gain_while_checked;
+    checks.before_return = [&](const std::string& path) {
+        if (path.ends_with("a.mp4")) gain_while_checked = checker->gain_for("a.mp4");
+    };
+    folder.write("videos/a.mp4", "good, another video");
+    next_pass(*checker);
+    ASSERT_TRUE(gain_while_checked);
+    EXPECT_EQ(*gain_while_checked, 0.0);  // not the old file's 7 dB
+    EXPECT_DOUBLE_EQ(checker->gain_for("a.mp4"), 7.0);
+}
+
 TEST_F(MediaCheckerTest, AFileThatWillNotPlayIsLoggedOnceWithItsReason) {
     test::LogCapture log;
     auto checker = start();
