@@ -48,6 +48,7 @@ CheckMediaFile player_module_checker() {
         if (!table) {
             MediaCheck failed;
             failed.reason = table.error().detailed();
+            failed.conclusive = false;
             return failed;
         }
         return table.value()->check_media_file(path, measure_loudness, keep_going);

@@ -22,6 +22,9 @@ struct MediaCheck {
     std::string sound_note;   // why a sound track present is not played
     bool loudness_measured = false;
     std::optional<Loudness> loudness;  // when measured and there is sound
+    // False when the check itself could not run (the decoders did not load):
+    // says nothing about the file, so it is not kept and is tried again.
+    bool conclusive = true;
     friend bool operator==(const MediaCheck&, const MediaCheck&) = default;
 };
 

@@ -195,8 +195,10 @@ void MediaChecker::check_folder() {
                 if (stopping_.load()) return;
                 const FileState after = file_state(path);
                 if (after.regular && after.stamp == before.stamp) {
-                    cache_.put(name, before.stamp, checked);
-                    save_cache();  // at once: a power cut mid-pass loses no finished check
+                    if (checked.conclusive) {
+                        cache_.put(name, before.stamp, checked);
+                        save_cache();  // at once: a power cut mid-pass loses no finished check
+                    }
                     result = std::move(checked);
                 } else {
                     before = after;  // replaced while checked: this result is of no version that stays
@@ -205,7 +207,7 @@ void MediaChecker::check_folder() {
             }
             if (!result) continue;  // still changing: the next pass
         }
-        if (!result->playable && logged_.emplace(name, before.stamp.modified).second) {
+        if (!result->playable && result->conclusive && logged_.emplace(name, before.stamp.modified).second) {
             logs::player().error("Video will not play: {}", escape_control_characters(name));
             logs::player().error("  caused by: {}", escape_control_characters(result->reason));
         }

@@ -42,6 +42,7 @@ public:
             std::ifstream in(path_from_utf8(path), std::ios::binary);
             const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             result.playable = content.starts_with("good");
+            result.conclusive = !content.starts_with("no decoders");
             if (!result.playable) result.reason = "broken: " + content;
             result.loudness_measured = measure;
             if (measure) result.loudness = Loudness{-30.0, -20.0};
@@ -243,6 +244,18 @@ TEST_F(MediaCheckerTest, AChangedFileHasNoGainUntilCheckedAgain) {
     ASSERT_TRUE(gain_while_checked);
     EXPECT_EQ(*gain_while_checked, 0.0);  // not the old file's 7 dB
     EXPECT_DOUBLE_EQ(checker->gain_for("a.mp4"), 7.0);
+}
+
+TEST_F(MediaCheckerTest, ACheckThatCouldNotRunIsNeitherKeptNorLoggedButTriedAgain) {
+    folder.write("videos/later.mp4", "no decoders loaded");
+    test::LogCapture log;
+    auto checker = start();
+    first_pass(*checker);
+    next_pass(*checker);
+    EXPECT_EQ(checks.calls("later.mp4"), 2);
+    EXPECT_EQ(checks.calls("a.mp4"), 1);
+    EXPECT_EQ(folder.read(".media-check.json").find("later.mp4"), std::string::npos);
+    EXPECT_FALSE(log.contains("later.mp4"));
 }
 
 TEST_F(MediaCheckerTest, AFileThatWillNotPlayIsLoggedOnceWithItsReason) {
