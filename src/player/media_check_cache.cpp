@@ -1,6 +1,7 @@
 #include "player/media_check_cache.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.h"
