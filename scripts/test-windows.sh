@@ -48,7 +48,8 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # deinterlaced, AV1 and ProRes played, a codec the build lacks named in the
 # log, the picture drawn again when a window over it goes, and last WM_CLOSE
 # while playing and with a dialog open (a clean quit, as the installer closes
-# the kiosk) and the end of the session (which ends Wine's services as well).
+# the kiosk) and the end of the session (which ends Wine's services as well);
+# and the media check of the video folder, on and off.
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
@@ -90,6 +91,7 @@ e2e_started=$SECONDS
     test_interlaced_and_codecs \
     test_picture_edges.PictureEdges \
     test_any_screen.UncoveredPicture \
+    test_media_check.MediaCheck \
     test_stop_requests.WindowCloseRequest
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"
