@@ -46,10 +46,10 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # (BGRA from the decoder, and YUV planes through the shader), as are pictures
 # whose width is no multiple of 16, to their last column, an interlaced clip
 # deinterlaced, AV1 and ProRes played, a codec the build lacks named in the
-# log, the picture drawn again when a window over it goes, and last WM_CLOSE
+# log, the picture drawn again when a window over it goes, the media check
+# of the video folder on and off, and last WM_CLOSE
 # while playing and with a dialog open (a clean quit, as the installer closes
-# the kiosk) and the end of the session (which ends Wine's services as well);
-# and the media check of the video folder, on and off.
+# the kiosk) and the end of the session (which ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
 # then fails: let its first start bring them up under the test's display.
