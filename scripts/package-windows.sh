@@ -27,11 +27,11 @@ sed "s/@VERSION@/$version/g" packaging/windows/README-windows.txt >"$stage/READM
 # Debian's copyright files of the very source versions that were built, and
 # of what the compiler linked in: SDL2; FFmpeg with zlib and dav1d inside
 # (dav1d's holds its BSD-2 and ISC texts and the AOM patent licence in full);
-# ImGui, spdlog, fmt, nlohmann-json, CLI11 and stb in the executable;
+# ImGui, spdlog, fmt, nlohmann-json, CLI11, stb and libebur128 in the executable;
 # winpthreads and the MinGW-w64 start-up code; libgcc and libstdc++ (GCC's
 # runtime library exception).
 for pkg in libsdl2-2.0-0 libavcodec59 libdav1d6 libz-mingw-w64-dev libimgui-dev libspdlog-dev libfmt-dev \
-  nlohmann-json3-dev libcli11-dev libstb-dev mingw-w64-x86-64-dev gcc-mingw-w64-base; do
+  nlohmann-json3-dev libcli11-dev libstb-dev libebur128-dev mingw-w64-x86-64-dev gcc-mingw-w64-base; do
   cp "/usr/share/doc/$pkg/copyright" "$stage/licenses/$pkg.txt"
 done
 # The fonts embedded in the executable.
@@ -52,7 +52,8 @@ swresample, swscale DLLs     built here), with zlib inside: libz-mingw-w64-dev.t
                              2-clause, ISC, AOM patent licence)
 tessivo.exe, linked in:      libimgui-dev.txt, libspdlog-dev.txt, libfmt-dev.txt,
                              nlohmann-json3-dev.txt, libcli11-dev.txt,
-                             libstb-dev.txt (MIT/Expat, BSD, public domain),
+                             libstb-dev.txt, libebur128-dev.txt (MIT/Expat,
+                             BSD, public domain),
                              mingw-w64-x86-64-dev.txt (winpthreads and the
                              MinGW-w64 runtime), gcc-mingw-w64-base.txt
                              (libgcc, libstdc++: GPL 3 with the GCC runtime

@@ -7,7 +7,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   libsdl2-dev libimgui-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libavfilter-dev
+  libavfilter-dev libebur128-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev libcurl4-openssl-dev libstb-dev libgtk-3-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core  # the fallback for names the embedded font lacks; the demo clips' titles

@@ -46,7 +46,8 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # (BGRA from the decoder, and YUV planes through the shader), as are pictures
 # whose width is no multiple of 16, to their last column, an interlaced clip
 # deinterlaced, AV1 and ProRes played, a codec the build lacks named in the
-# log, the picture drawn again when a window over it goes, and last WM_CLOSE
+# log, the picture drawn again when a window over it goes, the media check
+# of the video folder on and off, and last WM_CLOSE
 # while playing and with a dialog open (a clean quit, as the installer closes
 # the kiosk) and the end of the session (which ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
@@ -90,6 +91,7 @@ e2e_started=$SECONDS
     test_interlaced_and_codecs \
     test_picture_edges.PictureEdges \
     test_any_screen.UncoveredPicture \
+    test_media_check.MediaCheck \
     test_stop_requests.WindowCloseRequest
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"

@@ -39,12 +39,12 @@ fi
 # Library -> its Debian source package, the -dev package whose installed
 # version names the source version, and the libraries it is built against.
 # Listed in build order.
-LIBS=(fmt spdlog json cli11 stb gtest sdl2 imgui dav1d ffmpeg)
+LIBS=(fmt spdlog json cli11 stb gtest sdl2 imgui dav1d ffmpeg ebur128)
 declare -A SOURCE=([fmt]=fmtlib [spdlog]=spdlog [json]=nlohmann-json3 [cli11]=cli11 [stb]=libstb
-  [gtest]=googletest [sdl2]=libsdl2 [imgui]=imgui [dav1d]=dav1d [ffmpeg]=ffmpeg)
+  [gtest]=googletest [sdl2]=libsdl2 [imgui]=imgui [dav1d]=dav1d [ffmpeg]=ffmpeg [ebur128]=libebur128)
 declare -A DEV_PACKAGE=([fmt]=libfmt-dev [spdlog]=libspdlog-dev [json]=nlohmann-json3-dev
   [cli11]=libcli11-dev [stb]=libstb-dev [gtest]=libgtest-dev [sdl2]=libsdl2-dev [imgui]=libimgui-dev
-  [dav1d]=libdav1d-dev [ffmpeg]=libavcodec-dev)
+  [dav1d]=libdav1d-dev [ffmpeg]=libavcodec-dev [ebur128]=libebur128-dev)
 declare -A NEEDS=([spdlog]=fmt [imgui]=sdl2 [ffmpeg]=dav1d)
 
 # --- recipes: each builds from source folder $src into its own prefix $out ----
@@ -143,6 +143,13 @@ build_ffmpeg() {
     nice make -j"$jobs" >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; exit 1; }
     make install >/dev/null 2>&1
   )
+}
+
+# libebur128 (MIT), the loudness meter, as a static library linked into the
+# decoder; MinGW has no <sys/queue.h>, so its bundled copy.
+build_ebur128() {
+  cmake_cross -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DENABLE_INTERNAL_QUEUE_H=ON
+  sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$out/lib/pkgconfig/libebur128.pc"
 }
 
 # --- keys ------------------------------------------------------------------------

@@ -81,12 +81,17 @@ int main(int argc, char** argv) {
     // own; not for operators.
     std::string video_pictures;
     cli.add_option("--video-pictures", video_pictures)->check(CLI::IsMember({"bgra", "yuv"}))->group("");
+    // For the tests of the media check until the exhibit file switches it
+    // on; not for operators.
+    cli.add_flag("--media-check", args.media_check.enabled)->group("");
+    cli.add_flag("--media-check-normalize", args.media_check.normalize)->group("");
     // A malformed command line gets the parser's error and the usage text.
     cli.failure_message(CLI::FailureMessage::help);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) { return exit_for_command_line(cli, e); }
     args.metrics_interval = std::chrono::milliseconds(metrics_interval_ms);
+    if (args.media_check.normalize) args.media_check.enabled = true;
     if (!video_pictures.empty()) args.video_pictures = video_pictures == "yuv" ? PictureKind::Yuv : PictureKind::Bgra;
 
     // Before the log: a second kiosk must not write into the first one's.

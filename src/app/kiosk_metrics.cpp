@@ -29,6 +29,11 @@ void KioskMetrics::count_frame(SteadyClock::duration took) {
     if (took > kSlowFrameForMetrics) slow_frames_.fetch_add(1, std::memory_order_relaxed);
 }
 
+void KioskMetrics::set_media_check(MediaCheckMetrics figures) {
+    std::lock_guard lock(mutex_);
+    media_check_ = figures;
+}
+
 MetricsSnapshot KioskMetrics::snapshot(Instant now) const {
     MetricsSnapshot s;
     s.dropped_pictures = dropped_pictures_.load(std::memory_order_relaxed);
@@ -38,6 +43,7 @@ MetricsSnapshot KioskMetrics::snapshot(Instant now) const {
     std::lock_guard lock(mutex_);
     s.scans = scans_;
     s.plays = plays_;
+    s.media_check = media_check_;
     s.play_errors = play_errors_;
     s.seconds_since_last_scan = seconds_between(last_scan_.value_or(started_), now);
     return s;

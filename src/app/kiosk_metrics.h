@@ -18,6 +18,12 @@ namespace tessivo {
 // A frame that took longer than this is one a visitor may notice.
 inline constexpr auto kSlowFrameForMetrics = std::chrono::milliseconds(100);
 
+// The media check's figures; present only while the check runs.
+struct MediaCheckMetrics {
+    uint64_t checked = 0;
+    uint64_t unplayable = 0;
+};
+
 struct MetricsSnapshot {
     std::array<uint64_t, kScanOutcomeCount> scans{};  // by ScanOutcome
     std::map<std::string, uint64_t> plays;            // by video name
@@ -27,6 +33,7 @@ struct MetricsSnapshot {
     double seconds_since_start = 0.0;
     double seconds_since_last_scan = 0.0;  // since start while nothing was scanned
     bool update_available = false;
+    std::optional<MediaCheckMetrics> media_check;
 };
 
 class KioskMetrics {
@@ -43,6 +50,9 @@ public:
     void set_dropped_pictures(uint64_t total) { dropped_pictures_.store(total, std::memory_order_relaxed); }
     void set_update_available(bool available) { update_available_.store(available, std::memory_order_relaxed); }
 
+    // Any thread: the media check's latest figures.
+    void set_media_check(MediaCheckMetrics figures);
+
     // Any thread.
     MetricsSnapshot snapshot(Instant now) const;
 
@@ -57,6 +67,7 @@ private:
     std::map<std::string, uint64_t> plays_;            // guarded by mutex_
     uint64_t play_errors_ = 0;                         // guarded by mutex_
     std::optional<Instant> last_scan_;                 // guarded by mutex_
+    std::optional<MediaCheckMetrics> media_check_;     // guarded by mutex_
 };
 
 }  // namespace tessivo

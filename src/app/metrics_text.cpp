@@ -59,6 +59,12 @@ std::string metrics_text(const MetricsSnapshot& m, std::string_view version) {
     sample(out, "tessivo_version_info", "{version=" + quoted_label_value(version) + "}", 1);
     header(out, "tessivo_update_available", "gauge", "1 when the update check found a newer version, else 0.");
     sample(out, "tessivo_update_available", "", m.update_available ? 1 : 0);
+    if (m.media_check) {
+        header(out, "tessivo_videos_checked", "gauge", "Files of the video folder the media check has checked.");
+        sample(out, "tessivo_videos_checked", "", static_cast<double>(m.media_check->checked));
+        header(out, "tessivo_unplayable_videos", "gauge", "Checked files of the video folder that will not play.");
+        sample(out, "tessivo_unplayable_videos", "", static_cast<double>(m.media_check->unplayable));
+    }
     return out;
 }
 

@@ -14,15 +14,17 @@
 #include <string>
 
 #include "common/result.h"
+#include "player/media_check.h"
 #include "player/video_player.h"
 #include "version/https_get.h"
 
 namespace tessivo::modules {
 
 // Raise with any change to ModuleTable's layout.
-inline constexpr uint32_t kTableVersion = 2;
+inline constexpr uint32_t kTableVersion = 3;
 
 using OpenPlayerViewFn = Result<std::unique_ptr<PlayerView>> (*)(const std::string& path, const PlayerOptions& options);
+using CheckMediaFileFn = MediaCheck (*)(const std::string& path, bool measure_loudness, const KeepChecking& keep_going);
 using ChooseImageFileFn = std::optional<std::string> (*)();
 using ChooseFolderFn = std::optional<std::string> (*)(const std::string& start);
 using CancelDialogsFn = void (*)();
@@ -33,6 +35,7 @@ struct ModuleTable {
     const char* build_stamp = nullptr;
     // Each module fills its own entries and leaves the others null.
     OpenPlayerViewFn open_player_view = nullptr;    // player
+    CheckMediaFileFn check_media_file = nullptr;    // player
     ChooseImageFileFn choose_image_file = nullptr;  // dialogs
     ChooseFolderFn choose_folder = nullptr;         // dialogs
     CancelDialogsFn cancel_dialogs = nullptr;       // dialogs; any thread

@@ -1,10 +1,12 @@
-// The table of the decoder module: the FFmpeg player view.
+// The table of the decoder module: the FFmpeg player view and the media check.
 #include "modules/build_stamp.h"
 #include "modules/module_table.h"
+#include "player/media_probe.h"
 #include "player/player_view_ffmpeg.h"
 
 extern "C" const tessivo::modules::ModuleTable tessivo_player_module_table{
     .version = tessivo::modules::kTableVersion,
     .build_stamp = TESSIVO_BUILD_STAMP,
     .open_player_view = tessivo::open_player_view,
+    .check_media_file = tessivo::check_media_file,
 };

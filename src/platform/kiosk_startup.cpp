@@ -21,6 +21,7 @@
 #include "platform/stop_requests.h"
 #include "platform/system_fonts.h"
 #include "platform/tag_device.h"
+#include "platform/thread_priority.h"
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
 #include "player/video_library.h"
@@ -81,7 +82,30 @@ struct BackgroundWork {
     UrlOpener url_opener{[](const Error& e) { logs::ui().error("Failed to open update URL: {}", e.message); }};
     UpdateCheckThread update_check;
     std::unique_ptr<MetricsWriter> metrics;  // written once more as it goes, after the app's last frame
+    // The media check gives way to every video that opens.
+    std::shared_ptr<WorkPause> opening_pause = std::make_shared<WorkPause>();
+    std::unique_ptr<MediaChecker> media_check;  // stopped before the metrics' last write
 };
+
+// The media check of the video folder, when asked for: after the first
+// frame, through the decoder module, at idle priority.
+void start_media_check(const Args& args, KioskApp& app, BackgroundWork& background) {
+    if (!args.media_check.enabled || background.media_check) return;
+    logs::core().info("Media check: {}{}", app.config.video_directory,
+                      args.media_check.normalize ? " (measuring loudness)" : "");
+    background.media_check = std::make_unique<MediaChecker>(MediaChecker::Options{
+        .folder = app.config.video_directory,
+        .cache_path = kMediaCheckCacheFile,
+        .settings = args.media_check,
+        .check = player_module_checker(),
+        .pause = background.opening_pause,
+        .on_thread_start = lower_to_idle_priority,
+        .on_counts =
+            [metrics = app.metrics](MediaCheckCounts counts) {
+                metrics->set_media_check({.checked = counts.checked, .unplayable = counts.unplayable});
+            },
+    });
+}
 
 Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& fonts, BackgroundWork& background) {
     use_fonts(ImGui::GetIO(), fonts);
@@ -93,7 +117,9 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     if (!store) return store.error();
 
     TagReader reader(config->input_timeout_ms, args.mock);
-    VideoPlayer player(open_sdl_audio_output(), player_module_opener());
+    PlayerViewOpener opener = player_module_opener();
+    if (args.media_check.enabled) opener = pausing_while_opening(std::move(opener), background.opening_pause);
+    VideoPlayer player(open_sdl_audio_output(), std::move(opener));
 
     IdleScreenState idle;
     auto videos = list_videos(config->video_directory);
@@ -179,6 +205,7 @@ public:
     void end_of_session() {
         if (in_frame_) return;
         finish();
+        background_.media_check.reset();
         background_.metrics.reset();  // the last metrics
     }
 
@@ -255,6 +282,7 @@ private:
         // The bake's thread starts before the module load: while a library loads,
         // starting a thread waits for it.
         bake_admin_names_ahead(app_->config, *app_->mapping_store, *fonts_);
+        start_media_check(args_, *app_, background_);  // its thread too
         start_loading_player_module();
     }
 

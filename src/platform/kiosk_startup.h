@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "player/media_checker.h"
 #include "player/video_frame.h"
 
 namespace tessivo {
@@ -21,7 +22,12 @@ struct Args {
     std::string metrics;                     // the Prometheus text file; empty: none
     std::chrono::milliseconds metrics_interval = std::chrono::seconds(15);
     std::optional<PictureKind> video_pictures;  // none: what suits the GL renderer
+    MediaCheckSettings media_check;             // off unless asked for
 };
+
+// The media check's results, kept in the working folder: the video folder
+// may be read-only or synced between kiosks.
+inline constexpr const char* kMediaCheckCacheFile = ".tessivo-media-check.json";
 
 // Opens the window, builds the kiosk and runs it until the window closes.
 // The error is the shell's (including a failed build of the kiosk).

@@ -42,4 +42,17 @@ PlayerViewOpener player_module_opener() {
     };
 }
 
+CheckMediaFile player_module_checker() {
+    return [](const std::string& path, bool measure_loudness, const KeepChecking& keep_going) {
+        const auto table = load_module(modules::kPlayer);
+        if (!table) {
+            MediaCheck failed;
+            failed.reason = table.error().detailed();
+            failed.conclusive = false;
+            return failed;
+        }
+        return table.value()->check_media_file(path, measure_loudness, keep_going);
+    };
+}
+
 }  // namespace tessivo

@@ -2,6 +2,7 @@
 // and there is nothing to load after the first frame.
 #include "platform/player_module.h"
 
+#include "player/media_probe.h"
 #include "player/player_view_ffmpeg.h"
 
 namespace tessivo {
@@ -13,5 +14,7 @@ void wait_for_player_module() {}
 PlayerViewOpener player_module_opener() {
     return [](const std::string& path, const PlayerOptions& options) { return open_player_view(path, options); };
 }
+
+CheckMediaFile player_module_checker() { return check_media_file; }
 
 }  // namespace tessivo

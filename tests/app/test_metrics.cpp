@@ -54,6 +54,17 @@ TEST(MetricsText, CountsScansPlaysAndTimesSinceStartAndLastScan) {
     EXPECT_EQ(text.back(), '\n');
 }
 
+TEST(MetricsText, MediaCheckFiguresOnlyOnceTheCheckReports) {
+    KioskMetrics metrics(Instant{});
+    EXPECT_EQ(metrics_text(metrics.snapshot(Instant{}), "1").find("videos"), std::string::npos);
+    metrics.set_media_check({.checked = 12, .unplayable = 3});
+    const std::string text = metrics_text(metrics.snapshot(Instant{}), "1");
+    EXPECT_TRUE(has_line(text, "# TYPE tessivo_videos_checked gauge"));
+    EXPECT_TRUE(has_line(text, "tessivo_videos_checked 12"));
+    EXPECT_TRUE(has_line(text, "# TYPE tessivo_unplayable_videos gauge"));
+    EXPECT_TRUE(has_line(text, "tessivo_unplayable_videos 3"));
+}
+
 TEST(MetricsText, NoScanYetCountsFromStart) {
     KioskMetrics metrics(Instant{});
     EXPECT_TRUE(has_line(metrics_text(metrics.snapshot(Instant{} + 30s), "1"), "tessivo_seconds_since_last_scan 30"));

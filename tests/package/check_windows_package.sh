@@ -65,7 +65,7 @@ done
 # --- licences and source -----------------------------------------------------------
 licenses="$stage/licenses"
 for f in libavcodec59 libdav1d6 libsdl2-2.0-0 libz-mingw-w64-dev mingw-w64-x86-64-dev gcc-mingw-w64-base libimgui-dev \
-  libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libstb-dev; do
+  libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libstb-dev libebur128-dev; do
   [ -s "$licenses/$f.txt" ] || fail "no licence file for $f"
 done
 grep -q "mingw-w64-libraries/winpthreads" "$licenses/mingw-w64-x86-64-dev.txt" || fail "no winpthreads notice"
