@@ -1,6 +1,7 @@
 #pragma once
-// Playback clocks as plain records: time is always a parameter, so the
-// show/wait/drop decisions are pure functions that tests drive with a table.
+// Playback clocks as plain records read at an instant the caller gives
+// (time is a parameter), and the audio clock shared with the device callback.
+// next_presentation() decides from them what the screen shows.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
