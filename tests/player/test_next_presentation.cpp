@@ -132,6 +132,23 @@ TEST(NextPresentation, DecidesEveryCaseOfAPass) {
     }
 }
 
+// A screen that wakes at the time a Wait names finds the picture due then;
+// waking a tick early would find it not yet due and ask again at once.
+TEST(NextPresentation, APictureIsDueAtTheInstantTheWaitNames) {
+    for (const double started_at : {0.0, 0.12, 1.5, 3599.96}) {
+        PresentationClocks clocks = no_clock();
+        set_clock_at(clocks.wall, started_at, kPass, t0);
+        for (const double ahead : {0.01, 0.04, 0.1, 0.12, 1.0 / 3.0}) {
+            const double pts = started_at + ahead;
+            const auto waiting = next_presentation(shown(milliseconds(500)), queued(pts), clocks, t0);
+            ASSERT_EQ(waiting.step, Step::Wait) << pts;
+            ASSERT_TRUE(waiting.until) << pts;
+            EXPECT_EQ(next_presentation(shown(milliseconds(500)), queued(pts), clocks, *waiting.until).step, Step::Show)
+                << "started at " << started_at << ", picture at " << pts;
+        }
+    }
+}
+
 TEST(NextPresentation, TheFirstPictureShownIsKeptAcrossLaterOnes) {
     PresentationState state = after_showing({}, 1.5, 0.04, t0);
     state = after_showing(state, 1.54, 0.05, t0 + milliseconds(40));

@@ -196,7 +196,9 @@ TEST(MediaClock, RunsInRealTimeAndIsUnknownForAnotherGeneration) {
     EXPECT_FALSE(clock_at(clock, 2, t0));
     EXPECT_TRUE(clock_fresh(clock, t0 + std::chrono::milliseconds(200), 0.3));
     EXPECT_FALSE(clock_fresh(clock, t0 + std::chrono::milliseconds(400), 0.3));
-    EXPECT_EQ(due_at(2.1, 2.0, t0), t0 + std::chrono::milliseconds(100));
+    const Instant due = due_at(2.1, 2.0, t0);  // 0.1 s in floating point, rounded up to the tick
+    EXPECT_GE(due, t0 + std::chrono::milliseconds(100));
+    EXPECT_LE(due, t0 + std::chrono::milliseconds(100) + std::chrono::nanoseconds(1));
     EXPECT_EQ(due_at(1.9, 2.0, t0), t0) << "late frames are due now";
 }
 
