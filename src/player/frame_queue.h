@@ -43,7 +43,7 @@ public:
     // UI side: lets the head of `generation` go unseen.
     void drop_head(uint64_t generation);
     // Pts of the next frame of `generation` waiting to be shown (older ones
-    // are skipped here and dropped by take_due).
+    // are skipped here and dropped when the UI looks).
     std::optional<double> next_pts(uint64_t generation) const;
     // No room left: the decoder is as far ahead as it may be.
     bool full() const;
