@@ -46,7 +46,10 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
     view.value()->start();
     EXPECT_EQ(view.value()->state(), ViewState::Playing);
 
-    auto seen = drive(**view, [](const test::Playback& p, ViewState) { return p.ends_seen == 1; });
+    // The sound's clock runs in real time; a silent video may be given its time.
+    auto seen = drive(
+        **view, [](const test::Playback& p, ViewState) { return p.ends_seen == 1; },
+        c.has_sound ? test::Pace::RealTime : test::Pace::AsDecoded);
     ASSERT_FALSE(seen.timed_out);
     ASSERT_GT(seen.frames.size(), 3u);
     EXPECT_LT(seen.frames.front()->pts, 0.1);
@@ -193,8 +196,9 @@ TEST(PlayerView, StopEndsPresentationAtOnceForGood) {
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
-    auto first =
-        drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; });
+    auto first = drive(
+        v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; },
+        test::Pace::AsDecoded);
     ASSERT_FALSE(first.timed_out);
     v.stop();
     v.start();
