@@ -94,6 +94,11 @@ TEST(NextPresentation, DecidesEveryCaseOfAPass) {
          start_clock(0.0)},
         {"clock starts once the first picture waited long enough", shown(milliseconds(300)), queued(0.04), no_clock(),
          start_clock(0.0)},
+        {"a later pass's clock starts from its own first picture",
+         {2.5, t0 - milliseconds(300), 2.54},
+         queued(2.54),
+         no_clock(),
+         start_clock(2.5)},
         {"the last pass's sound does not start the clock", shown(milliseconds(100)), queued(0.04), sound_of_last_pass,
          wait()},
         // Running on the wall clock.
