@@ -29,29 +29,54 @@ void FrameQueue::drop_stale(uint64_t generation) {
     if (s.frames.size() != before) s.room.notify_all();
 }
 
-DueFrames FrameQueue::take_due(uint64_t generation, double clock) {
+QueueHead FrameQueue::head_of(uint64_t generation) const {
+    const State& s = *state_;
+    QueueHead head;
+    head.full = !s.has_room();
+    auto it =
+        std::find_if(s.frames.begin(), s.frames.end(), [&](const FramePtr& f) { return f->generation == generation; });
+    if (it == s.frames.end()) return head;
+    head.pts = (*it)->pts;
+    head.duration = (*it)->duration;
+    it = std::find_if(std::next(it), s.frames.end(), [&](const FramePtr& f) { return f->generation == generation; });
+    if (it != s.frames.end()) head.next_pts = (*it)->pts;
+    return head;
+}
+
+QueueHead FrameQueue::look(uint64_t generation) {
     State& s = *state_;
-    DueFrames due;
-    uint64_t id = 0;
+    QueueHead head;
     {
         std::lock_guard lock(s.mutex);
         // A consumer that keeps pictures is done with the last one when it asks again.
         s.handed_out = 0;
         drop_stale(generation);
-        while (!s.frames.empty() && s.frames.front()->pts <= clock) {
-            if (due.newest) due.late += 1;
-            due.newest = std::move(s.frames.front());
-            s.frames.pop_front();
-        }
-        if (due.newest) {
-            id = s.next_handout++;
-            s.handed_out = id;
-        }
+        head = head_of(generation);
     }
     s.room.notify_all();
-    if (!due.newest) return due;
-    const VideoFrame* picture = due.newest.get();
-    due.newest = FramePtr(picture, [state = state_, held = std::move(due.newest), id](const VideoFrame*) mutable {
+    return head;
+}
+
+QueueHead FrameQueue::peek(uint64_t generation) const {
+    std::lock_guard lock(state_->mutex);
+    return head_of(generation);
+}
+
+FramePtr FrameQueue::take_head(uint64_t generation) {
+    State& s = *state_;
+    FramePtr taken;
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        drop_stale(generation);
+        if (s.frames.empty()) return nullptr;
+        taken = std::move(s.frames.front());
+        s.frames.pop_front();
+        id = s.next_handout++;
+        s.handed_out = id;
+    }
+    const VideoFrame* picture = taken.get();
+    return FramePtr(picture, [state = state_, held = std::move(taken), id](const VideoFrame*) mutable {
         held.reset();  // the buffer goes back to its pool first
         {
             std::lock_guard lock(state->mutex);
@@ -59,7 +84,18 @@ DueFrames FrameQueue::take_due(uint64_t generation, double clock) {
         }
         state->room.notify_all();
     });
-    return due;
+}
+
+void FrameQueue::drop_head(uint64_t generation) {
+    FramePtr dropped;  // let go outside the lock: its buffer goes back to its pool
+    {
+        std::lock_guard lock(state_->mutex);
+        drop_stale(generation);
+        if (state_->frames.empty()) return;
+        dropped = std::move(state_->frames.front());
+        state_->frames.pop_front();
+    }
+    state_->room.notify_all();
 }
 
 std::optional<double> FrameQueue::next_pts(uint64_t generation) const {
@@ -70,8 +106,6 @@ std::optional<double> FrameQueue::next_pts(uint64_t generation) const {
     if (it == frames.end()) return std::nullopt;
     return (*it)->pts;
 }
-
-bool FrameQueue::empty_of(uint64_t generation) const { return !next_pts(generation); }
 
 bool FrameQueue::full() const {
     std::lock_guard lock(state_->mutex);

@@ -1,7 +1,8 @@
 #pragma once
 // The few decoded pictures between the video decoder and the UI thread. The
-// decoder blocks while it is full; the UI thread takes whatever is due and
-// drops frames of an older generation (left over from before a rewind).
+// decoder blocks while it is full; the UI thread looks at the head, takes or
+// drops it, and the queue drops frames of an older generation (left over
+// from before a rewind) as it looks.
 // The picture just handed to the UI keeps its place until released or until
 // the UI asks again: the kiosk uploads it and lets go, and meanwhile the
 // decoder does not fill yet another buffer (8 MB at 1080p). A consumer that
@@ -14,16 +15,12 @@
 #include <mutex>
 #include <optional>
 
+#include "player/next_presentation.h"
 #include "player/video_player.h"
 
 namespace tessivo {
 
 using FramePtr = std::shared_ptr<const VideoFrame>;
-
-struct DueFrames {
-    FramePtr newest;       // null when nothing is due
-    std::size_t late = 0;  // due frames skipped in favour of a newer one
-};
 
 class FrameQueue {
 public:
@@ -34,12 +31,20 @@ public:
     // Decoder side: waits until a push would not block, so the decoder takes
     // a picture buffer only when it can hand it on; false when aborted.
     bool wait_for_room();
-    // UI side: every frame of `generation` with pts <= `clock`, newest kept.
-    DueFrames take_due(uint64_t generation, double clock);
+    // UI side, asking again: the picture handed out last gives its place up,
+    // older generations are dropped, and the head of `generation` is
+    // described (the source's flags are left for the caller).
+    QueueHead look(uint64_t generation);
+    // The same, changing nothing.
+    QueueHead peek(uint64_t generation) const;
+    // UI side: hands the head of `generation` out (null when none is queued);
+    // it keeps its place until released or until the UI looks again.
+    FramePtr take_head(uint64_t generation);
+    // UI side: lets the head of `generation` go unseen.
+    void drop_head(uint64_t generation);
     // Pts of the next frame of `generation` waiting to be shown (older ones
-    // are skipped here and dropped by take_due).
+    // are skipped here and dropped when the UI looks).
     std::optional<double> next_pts(uint64_t generation) const;
-    bool empty_of(uint64_t generation) const;
     // No room left: the decoder is as far ahead as it may be.
     bool full() const;
     // Lets the decoder run further ahead from now on; never shrinks.
@@ -62,7 +67,8 @@ private:
         bool aborted = false;
         bool has_room() const { return frames.size() + (handed_out ? 1 : 0) < capacity; }
     };
-    void drop_stale(uint64_t generation);  // needs the mutex
+    void drop_stale(uint64_t generation);          // needs the mutex
+    QueueHead head_of(uint64_t generation) const;  // needs the mutex
 
     std::shared_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Playback clocks as plain records: time is always a parameter, so the
-// show/wait/drop decisions are pure functions that tests drive with a table.
+// Playback clocks as plain records read at an instant the caller gives
+// (time is a parameter), and the audio clock shared with the device callback.
+// next_presentation() decides from them what the screen shows.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -37,10 +38,11 @@ inline bool clock_fresh(const MediaClock& clock, Instant now, double max_age_sec
 }
 
 // When a frame with `pts` should appear, given the master clock reads `clock` at `now`.
+// Rounded up: at the instant returned the frame is due, never a tick before.
 inline Instant due_at(double pts, double clock, Instant now) {
     const double wait = pts - clock;
     if (wait <= 0.0) return now;
-    return now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(wait));
+    return now + std::chrono::ceil<SteadyClock::duration>(std::chrono::duration<double>(wait));
 }
 
 // The audio clock: stamped by the device callback, read by the UI thread.

@@ -228,25 +228,44 @@ bool PlayerViewImpl::output_alive(Instant now) const {
     return silent_for <= kAudioOutputTimeout;
 }
 
-std::optional<double> PlayerViewImpl::audio_position(Instant now) const {
-    if (!ring_) return std::nullopt;
-    const MediaClock audio = audio_clock_.get();
-    if (!clock_fresh(audio, now, kAudioClockMaxAge)) return std::nullopt;
-    return clock_at(audio, generation_.load(), now);
+PresentationClocks PlayerViewImpl::clocks(uint64_t generation, Instant now) const {
+    PresentationClocks clocks;
+    clocks.generation = generation;
+    clocks.wall = external_clock_;
+    if (ring_) {
+        clocks.sound = audio_clock_.get();
+        clocks.sound_done = audio_drained_.load() == generation && (ring_->drained() || !output_alive(now));
+    }
+    return clocks;
 }
 
 std::optional<double> PlayerViewImpl::position(Instant now) const {
-    if (auto audio = audio_position(now)) return audio;
-    return clock_at(external_clock_, generation_.load(), now);
+    return presentation_position(clocks(generation_.load(), now), now);
 }
 
-std::optional<double> PlayerViewImpl::master_clock(Instant now) {
-    if (auto audio = audio_position(now)) {
-        // Keep the wall clock in step so a stalled device hands over smoothly.
-        set_clock_at(external_clock_, *audio, generation_.load(), now);
-        return audio;
-    }
-    return clock_at(external_clock_, generation_.load(), now);
+void PlayerViewImpl::follow_sound(Instant now) {
+    if (!ring_) return;
+    const uint64_t generation = generation_.load();
+    const MediaClock sound = audio_clock_.get();
+    if (!clock_fresh(sound, now, kAudioClockMaxAge)) return;
+    if (const auto at = clock_at(sound, generation, now)) set_clock_at(external_clock_, *at, generation, now);
+}
+
+QueueHead PlayerViewImpl::with_source(QueueHead head, bool drained, Instant now) const {
+    head.drained = drained;
+    head.stalled = stalled(now);
+    head.lost = seek_failed_.load();
+    return head;
+}
+
+QueueHead PlayerViewImpl::look_at_queue(uint64_t generation, Instant now) {
+    const bool drained = video_drained_.load() == generation;  // before the queue: then all it had is queued
+    return with_source(frames_.look(generation), drained, now);
+}
+
+QueueHead PlayerViewImpl::peek_at_queue(uint64_t generation, Instant now) const {
+    const bool drained = video_drained_.load() == generation;
+    return with_source(frames_.peek(generation), drained, now);
 }
 
 bool PlayerViewImpl::stalled(Instant now) const {
@@ -256,20 +275,11 @@ bool PlayerViewImpl::stalled(Instant now) const {
 
 void PlayerViewImpl::update_end(Instant now) {
     if (state_ != ViewState::Playing) return;
+    follow_sound(now);
     const uint64_t generation = generation_.load();
-    bool ended = seek_failed_.load();
-    if (!ended) {
-        bool video_done = video_drained_.load() == generation && frames_.empty_of(generation);
-        if (video_done && shown_this_generation_) {
-            const auto position = master_clock(now);
-            video_done = !position || *position >= last_shown_end_;  // let the last picture have its time
-        }
-        const bool audio_done =
-            !ring_ || (audio_drained_.load() == generation && (ring_->drained() || !output_alive(now)));
-        ended = video_done && audio_done;
-    }
-    if (!ended) ended = stalled(now) && frames_.empty_of(generation);
-    if (ended) state_ = ViewState::EndOfStream;  // latched until take_end()
+    const auto decision =
+        next_presentation(presentation_, peek_at_queue(generation, now), clocks(generation, now), now);
+    if (decision.step == PresentationStep::End) state_ = ViewState::EndOfStream;  // latched until take_end()
 }
 
 FirstPicture PlayerViewImpl::first_picture() const {
@@ -281,71 +291,62 @@ FirstPicture PlayerViewImpl::first_picture() const {
     return gave_up ? FirstPicture::None : FirstPicture::Pending;
 }
 
+void PlayerViewImpl::start_clock(const PresentationDecision& decision, uint64_t generation, Instant now) {
+    set_clock_at(external_clock_, decision.position, generation, now);
+    pictures_started_.store(generation);  // sound starts with the clock
+}
+
 std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
     if (state_ != ViewState::Playing) return nullptr;
     const uint64_t generation = generation_.load();
-    auto position = master_clock(now);
-    if (!position) {
-        if (!shown_this_generation_) {
-            const auto first = frames_.next_pts(generation);
-            if (!first) {
-                update_end(now);
-                return nullptr;
-            }
-            // The first picture of a pass goes on screen at once: it answers the tag.
-            position = *first;
-            first_shown_pts_ = *first;
-            first_shown_at_ = now;
-        } else if (clock_may_start(generation, now)) {
-            // A threaded decoder delivers its first pictures late; starting the
-            // clock only once it is ahead keeps them from being dropped. Sound
-            // starts with the clock.
-            set_clock_at(external_clock_, first_shown_pts_, generation, now);
-            pictures_started_.store(generation);
-            position = first_shown_pts_;
-        } else {
-            update_end(now);
-            return nullptr;
+    follow_sound(now);
+    std::size_t dropped = 0;
+    for (;;) {
+        const auto decision =
+            next_presentation(presentation_, look_at_queue(generation, now), clocks(generation, now), now);
+        switch (decision.step) {
+            case PresentationStep::StartClock: start_clock(decision, generation, now); continue;
+            case PresentationStep::Drop:
+                frames_.drop_head(generation);
+                ++dropped;
+                continue;
+            case PresentationStep::End: state_ = ViewState::EndOfStream; return nullptr;  // latched until take_end()
+            case PresentationStep::Wait: return nullptr;
+            case PresentationStep::Show: break;
         }
+        auto shown = frames_.take_head(generation);
+        if (!shown) return nullptr;  // cleared meanwhile: the view is going
+        show(*shown, decision, dropped);
+        presentation_ = after_showing(presentation_, shown->pts, shown->duration, now);
+        update_end(now);
+        return shown;
     }
-    DueFrames due = frames_.take_due(generation, *position);
-    frames_dropped_ += due.late;
-    if (due.late > 0) logs::player().debug("Dropped {} late frame(s) at {:.3f} s", due.late, *position);
-    if (due.newest && frames_.capacity() < kVideoFrameQueueWhenBehind &&
-        (due.late > 0 || *position - due.newest->pts > due.newest->duration / 2)) {
+}
+
+void PlayerViewImpl::show(const VideoFrame& picture, const PresentationDecision& decision, std::size_t dropped) {
+    frames_dropped_ += dropped;
+    if (dropped > 0) logs::player().debug("Dropped {} late frame(s) at {:.3f} s", dropped, decision.position);
+    if (frames_.capacity() < kVideoFrameQueueWhenBehind && (dropped > 0 || decision.behind)) {
         frames_.grow_to(kVideoFrameQueueWhenBehind);
-        logs::player().debug("Pictures came late at {:.3f} s: keeping {} ready from now on", *position,
+        logs::player().debug("Pictures came late at {:.3f} s: keeping {} ready from now on", decision.position,
                              kVideoFrameQueueWhenBehind);
     }
-    if (due.newest) {
-        if (due.newest->display_width > 0 && due.newest->display_height > 0) {
-            display_width_ = due.newest->display_width;  // a picture may change its pixel shape
-            display_height_ = due.newest->display_height;
-        }
-        ++frames_shown_;
-        shown_this_generation_ = true;
-        last_shown_end_ = due.newest->pts + due.newest->duration;
-        mark_progress();
+    if (picture.display_width > 0 && picture.display_height > 0) {
+        display_width_ = picture.display_width;  // a picture may change its pixel shape
+        display_height_ = picture.display_height;
     }
-    update_end(now);
-    return std::move(due.newest);
+    ++frames_shown_;
+    mark_progress();
 }
 
 std::optional<Instant> PlayerViewImpl::next_frame_due(Instant now) const {
     if (state_ == ViewState::EndOfStream) return now;  // the kiosk should take the end at once
     if (state_ != ViewState::Playing) return std::nullopt;
-    const auto next = frames_.next_pts(generation_.load());
-    if (!next) return now + kPollWhileEmpty;
-    const auto at = position(now);
-    if (!at) {  // the clock starts at the next take, or once the decoder is ahead
-        return !shown_this_generation_ || clock_may_start(generation_.load(), now) ? now : now + kPollWhileEmpty;
-    }
-    return due_at(*next, *at, now);
-}
-
-bool PlayerViewImpl::clock_may_start(uint64_t generation, Instant now) const {
-    const double waited = std::chrono::duration<double>(now - first_shown_at_).count();
-    return frames_.full() || video_drained_.load() == generation || waited >= kClockStartWait;
+    const uint64_t generation = generation_.load();
+    const auto decision =
+        next_presentation(presentation_, peek_at_queue(generation, now), clocks(generation, now), now);
+    if (decision.step != PresentationStep::Wait) return now;
+    return decision.until.value_or(now + kPollWhileEmpty);
 }
 
 std::string PlayerViewImpl::subtitle_text(Instant now) const {
@@ -383,8 +384,7 @@ void PlayerViewImpl::rewind() {
     frames_.clear();
     subtitles_.clear(generation);
     external_clock_ = {};
-    shown_this_generation_ = false;
-    last_shown_end_ = 0.0;
+    presentation_ = {};
     {
         std::lock_guard lock(demux_mutex_);
         seek_requested_ = true;

@@ -19,6 +19,7 @@
 #include "player/frame_queue.h"
 #include "player/media_clock.h"
 #include "player/media_input.h"
+#include "player/next_presentation.h"
 #include "player/picture_converter.h"
 #include "player/serial_queue.h"
 #include "player/subtitle_track.h"
@@ -38,9 +39,7 @@ inline constexpr std::size_t kEnoughPackets = 25;          // ...or when each qu
 inline constexpr double kEnoughQueuedSeconds = 1.0;        // ...covering at least this much time
 inline constexpr int kAudioBlockFrames = 1024;             // one device buffer at 44.1 kHz
 inline constexpr std::size_t kAudioBlocks = 48;            // about 1.1 s of decoded sound
-inline constexpr double kAudioClockMaxAge = 0.3;           // older audio stamps: sound stalled, use the wall clock
 inline constexpr double kAudioOutputTimeout = 0.5;         // no device callback for this long: output is gone
-inline constexpr double kClockStartWait = 0.3;             // longest the first picture waits for the decoder
 
 // A queued packet; null marks the end of the stream for its generation.
 using PacketQueue = SerialQueue<PacketPtr>;
@@ -68,16 +67,22 @@ public:
 private:
     // UI thread.
     void update_end(Instant now);
-    std::optional<double> audio_position(Instant now) const;
+    PresentationClocks clocks(uint64_t generation, Instant now) const;
+    // The queue's head with the decoder's and the source's flags. Looking
+    // frees the place of the picture handed out last; peeking changes nothing.
+    QueueHead look_at_queue(uint64_t generation, Instant now);
+    QueueHead peek_at_queue(uint64_t generation, Instant now) const;
+    QueueHead with_source(QueueHead head, bool drained, Instant now) const;
+    void start_clock(const PresentationDecision& decision, uint64_t generation, Instant now);
+    // Bookkeeping for a picture going on screen after `dropped` late ones.
+    void show(const VideoFrame& picture, const PresentationDecision& decision, std::size_t dropped);
     std::optional<double> position(Instant now) const;
-    // The position, keeping the wall clock in step with the sound.
-    std::optional<double> master_clock(Instant now);
+    // Keeps the wall clock in step with the sound, so a stalled device hands over smoothly.
+    void follow_sound(Instant now);
     void rewind();
     void join_workers();
     void mark_progress();
     bool stalled(Instant now) const;
-    // Whether the clock of a pass whose first picture is on screen may start.
-    bool clock_may_start(uint64_t generation, Instant now) const;
     bool output_alive(Instant now) const;
 
     // Worker threads.
@@ -175,13 +180,10 @@ private:
     ViewState state_ = ViewState::Stopped;  // EndOfStream: an end waits for take_end()
     bool running_ = false;
     MediaClock external_clock_;
-    double last_shown_end_ = 0.0;  // pts at which the last shown frame expires
-    bool shown_this_generation_ = false;
-    double first_shown_pts_ = 0.0;  // the pass's first picture, shown before its clock starts
-    Instant first_shown_at_{};
-    uint64_t frames_shown_ = 0;    // for the statistics logged when the view goes
-    uint64_t frames_dropped_ = 0;  // due frames skipped as late in favour of a newer one
-    int display_width_ = 0;        // of the picture shown last (before it, from the stream's header)
+    PresentationState presentation_;  // of the current pass; pictures_started_ tells the sound
+    uint64_t frames_shown_ = 0;       // for the statistics logged when the view goes
+    uint64_t frames_dropped_ = 0;     // due frames skipped as late in favour of a newer one
+    int display_width_ = 0;           // of the picture shown last (before it, from the stream's header)
     int display_height_ = 0;
 
     // --- Threads last: they start after, and are joined before, everything above. ---

@@ -3,6 +3,7 @@
 // whose "hardware" is a thread calling the mixer, and a headless frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -122,12 +123,33 @@ struct Playback {
     std::vector<std::shared_ptr<const VideoFrame>> frames;
     int ends_seen = 0;  // transitions into EndOfStream as state() reported them
     bool timed_out = false;
+    Instant now{};  // the time last given to the view
 };
+
+// The time a frame loop gives a view: the real clock, or a clock of the
+// loop's own that jumps to each picture's time once the decoder has it, so a
+// clip plays as fast as it decodes. The sound's clock and the stall timer run
+// on the real one: only a view without sound, on a clip shorter than its
+// stall timeout, may be given time.
+enum class Pace : uint8_t { RealTime, AsDecoded };
+
+// The time to give the view next: the next picture's time once it is
+// decoded; while the decoder is behind, time passes as it really does.
+inline Instant next_instant(const PlayerView& view, Instant now) {
+    if (view.first_picture() == FirstPicture::Ready) {
+        if (const auto due = view.next_frame_due(now)) return std::max(now, *due);
+    }
+    const auto step = std::chrono::milliseconds(2);
+    std::this_thread::sleep_for(step);
+    return now + step;
+}
 
 // Runs the kiosk's frame order (take the end, then the due frame) until
 // `done` says so or the generous deadline passes.
-inline Playback drive(PlayerView& view, const std::function<bool(const Playback&, ViewState)>& done) {
+inline Playback drive(PlayerView& view, const std::function<bool(const Playback&, ViewState)>& done,
+                      Pace pace = Pace::RealTime) {
     Playback seen;
+    seen.now = SteadyClock::now();
     const auto deadline = SteadyClock::now() + kGenerous;
     for (;;) {
         if (view.take_end()) seen.ends_seen += 1;
@@ -136,8 +158,13 @@ inline Playback drive(PlayerView& view, const std::function<bool(const Playback&
             seen.timed_out = true;
             return seen;
         }
-        if (auto frame = view.take_due_frame(SteadyClock::now())) seen.frames.push_back(std::move(frame));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        if (auto frame = view.take_due_frame(seen.now)) seen.frames.push_back(std::move(frame));
+        if (pace == Pace::AsDecoded) {
+            seen.now = next_instant(view, seen.now);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            seen.now = SteadyClock::now();
+        }
     }
 }
 

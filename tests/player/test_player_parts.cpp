@@ -50,28 +50,25 @@ std::shared_ptr<const VideoFrame> frame(double pts, uint64_t generation) {
     return f;
 }
 
-TEST(FrameQueue, TakesTheNewestDueFrameOfTheGenerationAndDropsTheRest) {
+TEST(FrameQueue, TheHeadIsOfTheGenerationAndTakenOrDroppedInOrder) {
     FrameQueue queue(8);
     for (double pts : {0.00, 0.04}) ASSERT_TRUE(queue.push(frame(pts, 1)));
     for (double pts : {0.00, 0.04, 0.08}) ASSERT_TRUE(queue.push(frame(pts, 2)));
 
-    struct Step {
-        double clock;
-        bool shown;
-        double pts;
-        std::size_t late;
-    };
-    for (const auto& step :
-         {Step{-0.01, false, 0, 0}, Step{0.05, true, 0.04, 1}, Step{0.06, false, 0, 0}, Step{0.20, true, 0.08, 0}}) {
-        const auto due = queue.take_due(2, step.clock);
-        ASSERT_EQ(static_cast<bool>(due.newest), step.shown) << step.clock;
-        if (step.shown) {
-            EXPECT_EQ(due.newest->pts, step.pts);
-            EXPECT_EQ(due.newest->generation, 2u);
-        }
-        EXPECT_EQ(due.late, step.late);
-    }
-    EXPECT_TRUE(queue.empty_of(2));
+    const QueueHead head = queue.peek(2);
+    ASSERT_EQ(head.pts, 0.00);
+    EXPECT_EQ(head.next_pts, 0.04);
+    EXPECT_FALSE(head.full);
+    queue.drop_head(2);
+    const auto taken = queue.take_head(2);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->pts, 0.04);
+    EXPECT_EQ(taken->generation, 2u);
+    EXPECT_EQ(queue.look(2).pts, 0.08);
+    EXPECT_EQ(queue.look(2).next_pts, std::nullopt);
+    EXPECT_EQ(queue.take_head(2)->pts, 0.08);
+    EXPECT_EQ(queue.look(2).pts, std::nullopt);
+    EXPECT_FALSE(queue.take_head(2));
 }
 
 TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
@@ -85,8 +82,9 @@ TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(pushed.load());
-    EXPECT_EQ(queue.next_pts(2), std::nullopt);    // a query: generation 1 stays
-    EXPECT_FALSE(queue.take_due(2, -1.0).newest);  // drops generation 1, wakes the decoder
+    EXPECT_EQ(queue.peek(2).pts, std::nullopt);  // a query: generation 1 stays
+    EXPECT_FALSE(pushed.load());
+    EXPECT_EQ(queue.look(2).pts, std::nullopt);  // drops generation 1, wakes the decoder
     decoder.join();
     EXPECT_EQ(queue.next_pts(2), 0.0);
 
@@ -110,11 +108,11 @@ std::thread push_that_must_wait(FrameQueue& queue, FramePtr f) {
 }
 
 // The picture the UI took keeps its place while the UI uploads it; a consumer
-// that keeps pictures frees the place by asking again, so it never stalls.
-TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextTake) {
+// that keeps pictures frees the place by looking again, so it never stalls.
+TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextLook) {
     FrameQueue queue(1);
     ASSERT_TRUE(queue.push(frame(0.00, 1)));
-    auto uploading = queue.take_due(1, 0.0).newest;
+    auto uploading = queue.take_head(1);
     ASSERT_TRUE(uploading);
     EXPECT_TRUE(queue.full());
 
@@ -123,10 +121,10 @@ TEST(FrameQueue, ATakenPictureHoldsItsPlaceUntilReleasedOrTheNextTake) {
     decoder.join();
     EXPECT_TRUE(queue.full());
 
-    const auto kept = queue.take_due(1, 0.04).newest;
+    const auto kept = queue.take_head(1);
     ASSERT_TRUE(kept);
-    EXPECT_TRUE(queue.full());
-    EXPECT_FALSE(queue.take_due(1, 0.05).newest);  // nothing due, but the kept one gave its place up
+    EXPECT_TRUE(queue.peek(1).full) << "peeking changes nothing";
+    EXPECT_EQ(queue.look(1).pts, std::nullopt);  // nothing queued, but the kept one gave its place up
     EXPECT_FALSE(queue.full());
     ASSERT_TRUE(queue.push(frame(0.08, 1)));
     EXPECT_EQ(kept->pts, 0.04);
@@ -148,7 +146,7 @@ TEST(FrameQueue, ATakenPictureMayOutliveItsQueue) {
     {
         FrameQueue queue(2);
         ASSERT_TRUE(queue.push(frame(0.0, 1)));
-        kept = queue.take_due(1, 0.0).newest;
+        kept = queue.take_head(1);
     }
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->pts, 0.0);
@@ -198,7 +196,9 @@ TEST(MediaClock, RunsInRealTimeAndIsUnknownForAnotherGeneration) {
     EXPECT_FALSE(clock_at(clock, 2, t0));
     EXPECT_TRUE(clock_fresh(clock, t0 + std::chrono::milliseconds(200), 0.3));
     EXPECT_FALSE(clock_fresh(clock, t0 + std::chrono::milliseconds(400), 0.3));
-    EXPECT_EQ(due_at(2.1, 2.0, t0), t0 + std::chrono::milliseconds(100));
+    const Instant due = due_at(2.1, 2.0, t0);  // 0.1 s in floating point, rounded up to the tick
+    EXPECT_GE(due, t0 + std::chrono::milliseconds(100));
+    EXPECT_LE(due, t0 + std::chrono::milliseconds(100) + std::chrono::nanoseconds(1));
     EXPECT_EQ(due_at(1.9, 2.0, t0), t0) << "late frames are due now";
 }
 

@@ -46,7 +46,10 @@ TEST_P(PlaysEveryKind, FramesInOrderThenOneEnd) {
     view.value()->start();
     EXPECT_EQ(view.value()->state(), ViewState::Playing);
 
-    auto seen = drive(**view, [](const test::Playback& p, ViewState) { return p.ends_seen == 1; });
+    // The sound's clock runs in real time; a silent video may be given its time.
+    auto seen = drive(
+        **view, [](const test::Playback& p, ViewState) { return p.ends_seen == 1; },
+        c.has_sound ? test::Pace::RealTime : test::Pace::AsDecoded);
     ASSERT_FALSE(seen.timed_out);
     ASSERT_GT(seen.frames.size(), 3u);
     EXPECT_LT(seen.frames.front()->pts, 0.1);
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PlayerView, EndIsLatchedUntilTakenThenLoopsFromTheStart) {
-    auto view = open_player_view(media("odd_322x242.mp4"));  // 1 s
+    auto view = open_player_view(media("odd_322x242.mp4"));  // 1 s, silent
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
@@ -95,21 +98,18 @@ TEST(PlayerView, EndIsLatchedUntilTakenThenLoopsFromTheStart) {
     double last_pts = 0.0;
     uint64_t first_generation = 0;
     const auto deadline = SteadyClock::now() + test::kGenerous;
-    std::optional<Instant> last_frame_seen;
-    while (SteadyClock::now() < deadline) {
-        if (auto frame = v.take_due_frame(SteadyClock::now())) {
+    Instant now = SteadyClock::now();
+    while (v.state() == ViewState::Playing && SteadyClock::now() < deadline) {
+        if (auto frame = v.take_due_frame(now)) {
             last_pts = frame->pts;
             first_generation = frame->generation;
-            if (last_pts > 0.95) last_frame_seen = SteadyClock::now();  // the clip's last picture
         }
-        // Keep going well past the end, so the end has been latched by now.
-        if (last_frame_seen && SteadyClock::now() - *last_frame_seen > std::chrono::seconds(1)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        now = test::next_instant(v, now);
     }
-    ASSERT_TRUE(last_frame_seen);
-    const auto now = SteadyClock::now();
+    EXPECT_GT(last_pts, 0.95) << "the clip's last picture was shown";
     EXPECT_EQ(v.next_frame_due(now), now) << "an end waiting to be taken wakes the shell at once";
     EXPECT_EQ(v.state(), ViewState::EndOfStream);
+    EXPECT_EQ(v.take_due_frame(now + std::chrono::seconds(1)), nullptr);
     EXPECT_EQ(v.subtitle_text(now), "");
     EXPECT_EQ(v.state(), ViewState::EndOfStream) << "queries leave the end where it is";
     EXPECT_TRUE(v.take_end());
@@ -117,8 +117,9 @@ TEST(PlayerView, EndIsLatchedUntilTakenThenLoopsFromTheStart) {
     EXPECT_EQ(v.state(), ViewState::Playing);
 
     // The next pass starts again near 0 under a new generation, and ends once.
-    auto seen =
-        drive(v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 && s == ViewState::Playing; });
+    auto seen = drive(
+        v, [](const test::Playback& p, ViewState s) { return p.ends_seen == 1 && s == ViewState::Playing; },
+        test::Pace::AsDecoded);
     ASSERT_FALSE(seen.timed_out);
     ASSERT_FALSE(seen.frames.empty());
     EXPECT_LT(seen.frames.front()->pts, 0.1);
@@ -132,11 +133,14 @@ TEST(PlayerView, EachPassEndsExactlyOnce) {
     view.value()->start();
     int passes_started_at_zero = 0;
     double previous_pts = 1e9;
-    auto seen = drive(**view, [&](const test::Playback& p, ViewState) {
-        if (!p.frames.empty() && p.frames.back()->pts < previous_pts) passes_started_at_zero += 1;
-        if (!p.frames.empty()) previous_pts = p.frames.back()->pts;
-        return p.ends_seen == 3;
-    });
+    auto seen = drive(
+        **view,
+        [&](const test::Playback& p, ViewState) {
+            if (!p.frames.empty() && p.frames.back()->pts < previous_pts) passes_started_at_zero += 1;
+            if (!p.frames.empty()) previous_pts = p.frames.back()->pts;
+            return p.ends_seen == 3;
+        },
+        test::Pace::AsDecoded);
     ASSERT_FALSE(seen.timed_out);
     EXPECT_EQ(passes_started_at_zero, 3);
 }
@@ -147,7 +151,9 @@ TEST(PlayerView, DamagedFilesEndWithoutHanging) {
         auto view = open_player_view(media(file));
         ASSERT_TRUE(view.ok()) << view.error().detailed();
         view.value()->start();
-        auto seen = drive(**view, [](const test::Playback& p, ViewState s) { return p.ends_seen == 2 || ended(s); });
+        auto seen = drive(
+            **view, [](const test::Playback& p, ViewState s) { return p.ends_seen == 2 || ended(s); },
+            test::Pace::AsDecoded);
         EXPECT_FALSE(seen.timed_out);
         EXPECT_FALSE(seen.frames.empty());
     }
@@ -174,15 +180,14 @@ TEST(PlayerView, APictureTakenLateLetsTheDecoderKeepTwoReady) {
     PlayerView& v = **view;
     v.start();
     const auto deadline = SteadyClock::now() + test::kGenerous;
+    Instant now = SteadyClock::now();
     for (int taken = 0; taken < 3 && SteadyClock::now() < deadline;) {
-        if (v.take_due_frame(SteadyClock::now())) ++taken;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (v.take_due_frame(now)) ++taken;
+        now = test::next_instant(v, now);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the UI stalls past the next picture's time
-    while (!grown() && SteadyClock::now() < deadline) {
-        v.take_due_frame(SteadyClock::now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_FALSE(grown());
+    ASSERT_TRUE(test::eventually([&] { return v.first_picture() == FirstPicture::Ready; }));
+    ASSERT_TRUE(v.take_due_frame(now + std::chrono::milliseconds(300)));  // the UI stalled past its time
     EXPECT_TRUE(grown());
 }
 
@@ -191,8 +196,9 @@ TEST(PlayerView, StopEndsPresentationAtOnceForGood) {
     ASSERT_TRUE(view.ok());
     PlayerView& v = **view;
     v.start();
-    auto first =
-        drive(v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; });
+    auto first = drive(
+        v, [](const test::Playback& p, ViewState) { return !p.frames.empty() && p.frames.back()->pts > 0.5; },
+        test::Pace::AsDecoded);
     ASSERT_FALSE(first.timed_out);
     v.stop();
     v.start();
@@ -335,10 +341,13 @@ TEST(PlayerView, TextSubtitlesShowAtTheirTimes) {
         v.start();
         // (frame time, text shown with it)
         std::vector<std::pair<double, std::string>> shown;
-        auto seen = drive(v, [&](const test::Playback& p, ViewState s) {
-            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_text(SteadyClock::now()));
-            return p.ends_seen == 1 || s == ViewState::Stopped;
-        });
+        auto seen = drive(
+            v,
+            [&](const test::Playback& p, ViewState s) {
+                if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_text(p.now));
+                return p.ends_seen == 1 || s == ViewState::Stopped;
+            },
+            test::Pace::AsDecoded);
         ASSERT_FALSE(seen.timed_out);
         bool saw_first = false, saw_second = false;
         for (const auto& [pts, text] : shown) {
@@ -365,10 +374,13 @@ TEST(PlayerView, BitmapSubtitlesShowAtTheirTimesOnThePicture) {
         PlayerView& v = **view;
         v.start();
         std::vector<std::pair<double, std::vector<std::shared_ptr<const SubtitleImage>>>> shown;
-        auto seen = drive(v, [&](const test::Playback& p, ViewState s) {
-            if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_images(SteadyClock::now()));
-            return p.ends_seen == 1 || s == ViewState::Stopped;
-        });
+        auto seen = drive(
+            v,
+            [&](const test::Playback& p, ViewState s) {
+                if (!p.frames.empty()) shown.emplace_back(p.frames.back()->pts, v.subtitle_images(p.now));
+                return p.ends_seen == 1 || s == ViewState::Stopped;
+            },
+            test::Pace::AsDecoded);
         ASSERT_FALSE(seen.timed_out);
         bool saw_block = false;
         for (const auto& [pts, images] : shown) {
