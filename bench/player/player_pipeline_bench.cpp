@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/memory_tuning.h"
+#include "os/memory_tuning.h"
 #include "player/audio_sink.h"
 #include "player/player_view_ffmpeg.h"
 #include "player/video_player.h"

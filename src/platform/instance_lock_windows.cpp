@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "common/logging.h"
-#include "common/utf8_path.h"
-#include "common/wide_text.h"
+#include "os/utf8_path.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {

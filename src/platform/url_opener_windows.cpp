@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 #include "version/web_url.h"
 
 namespace tessivo {

@@ -13,13 +13,13 @@
 
 #include "app/pointer_visibility.h"
 #include "common/logging.h"
+#include "os/thread_cpu_wait.h"
 #include "platform/draw_signature.h"
 #include "platform/font_texture.h"
+#include "platform/key_press_time.h"
 #include "platform/screen_fit.h"
 #include "platform/sdl_keys.h"
 #include "platform/stop_requests.h"
-#include "platform/thread_cpu_wait.h"
-#include "platform/x11_key_time.h"
 #include "ui/gl_functions.h"
 
 namespace tessivo {

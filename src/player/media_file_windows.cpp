@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 #include "player/ffmpeg_support.h"
 
 namespace tessivo::media_file {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "common/logging.h"
-#include "common/memory_tuning.h"
+#include "os/memory_tuning.h"
 #include "player/display_size.h"
 #include "player/frame_rotation.h"
 #include "player/player_view_ffmpeg.h"

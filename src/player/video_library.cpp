@@ -11,7 +11,7 @@
 
 #include "common/logging.h"
 #include "common/utf8.h"
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/logging.h"
 #include "common/serial_worker.h"
 #include "common/utf8.h"
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 #include "version/https_get.h"
 
 namespace tessivo {

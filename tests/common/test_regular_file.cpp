@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <future>
 
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"
 

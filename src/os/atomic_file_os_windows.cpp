@@ -1,11 +1,11 @@
-#include "common/atomic_file_os.h"
+#include "os/atomic_file_os.h"
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "common/utf8_path.h"
-#include "common/wide_text.h"
+#include "os/utf8_path.h"
+#include "os/wide_text.h"
 
 namespace tessivo::atomic_os {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/x11_key_time.h"
+#include "platform/key_press_time.h"
 
 #include <SDL2/SDL_syswm.h>
 

@@ -1,4 +1,4 @@
-#include "platform/thread_cpu_wait.h"
+#include "os/thread_cpu_wait.h"
 
 namespace tessivo {
 

@@ -1,4 +1,4 @@
-#include "common/append_only_file.h"
+#include "os/append_only_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

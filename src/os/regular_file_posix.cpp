@@ -1,4 +1,4 @@
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Windows: ReadDirectoryChangesW on each folder, overlapped, read by one
 // thread that sleeps in WaitForMultipleObjects until something changes, so
 // watching costs nothing while nothing does.
-#include "platform/folder_watcher.h"
+#include "os/folder_watcher.h"
 
 #include <windows.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {

@@ -1,6 +1,6 @@
 // Linux: inotify, read by one thread that sleeps in poll() until something
 // changes, so watching costs nothing while nothing does.
-#include "platform/folder_watcher.h"
+#include "os/folder_watcher.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

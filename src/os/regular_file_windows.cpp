@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "common/regular_file.h"
-#include "common/wide_text.h"
+#include "os/regular_file.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/evdev_tag_device.h"
+#include "platform/evdev_tag_device.h"
 
 #include <fcntl.h>
 #include <linux/input.h>

@@ -1,4 +1,4 @@
-#include "common/atomic_file_os.h"
+#include "os/atomic_file_os.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 // (GetMessageTime, ms since boot). SDL's message hook runs right after each
 // message is taken from the queue, when GetMessageTime still belongs to it;
 // the SDL event for that message is read later, so the stamps wait in order.
-#include "platform/x11_key_time.h"
+#include "platform/key_press_time.h"
 
 #include <SDL2/SDL_system.h>
 #include <SDL2/SDL_syswm.h>

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "common/append_only_file.h"
-#include "common/utf8_path.h"
-#include "common/wide_text.h"
+#include "os/append_only_file.h"
+#include "os/utf8_path.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {

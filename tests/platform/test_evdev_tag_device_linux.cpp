@@ -16,7 +16,7 @@
 
 #include "common/logging.h"
 #include "input/tag_reader.h"
-#include "platform/linux/evdev_tag_device.h"
+#include "platform/evdev_tag_device.h"
 
 namespace tessivo {
 namespace {

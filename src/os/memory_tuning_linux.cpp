@@ -1,4 +1,4 @@
-#include "common/memory_tuning.h"
+#include "os/memory_tuning.h"
 
 #include <cstdlib>  // defines __GLIBC__ on glibc systems
 

@@ -1,4 +1,4 @@
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 
 #include <windows.h>
 
