@@ -4,13 +4,14 @@
 #include <string>
 
 #include "os/append_only_file.h"
+#include "os/os_error.h"
 #include "os/utf8_path.h"
 #include "os/wide_text.h"
 
 namespace tessivo {
 namespace {
 
-Error last_error() { return Error::make(windows_error_text(GetLastError())); }
+Error last_error() { return Error::make(last_os_error()); }
 
 }  // namespace
 

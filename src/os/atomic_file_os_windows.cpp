@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "os/os_error.h"
 #include "os/utf8_path.h"
 #include "os/wide_text.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int MAX_TEMP_NAME_TRIES = 100;
 
-Error last_error() { return Error::make(windows_error_text(GetLastError())); }
+Error last_error() { return Error::make(last_os_error()); }
 
 }  // namespace
 

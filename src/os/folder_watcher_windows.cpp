@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/os_error.h"
 #include "os/wide_text.h"
 
 namespace tessivo {
@@ -245,7 +246,7 @@ private:
 
 Result<std::unique_ptr<FolderWatcher>> start_folder_watcher(FolderWatcher::Changed changed) {
     const HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!wake) return Error::make("Failed to watch folders", windows_error_text(GetLastError()));
+    if (!wake) return Error::make("Failed to watch folders", last_os_error());
     return std::unique_ptr<FolderWatcher>(std::make_unique<DirectoryChangesWatcher>(wake, std::move(changed)));
 }
 

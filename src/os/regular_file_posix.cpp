@@ -1,3 +1,4 @@
+#include "os/os_error.h"
 #include "os/regular_file.h"
 
 #include <fcntl.h>
@@ -10,11 +11,11 @@
 namespace tessivo {
 namespace {
 
-Error os_error(int errnum) { return Error::make(std::generic_category().message(errnum)); }
+Error failure(int errnum) { return Error::make(os_error(static_cast<unsigned long>(errnum))); }
 
 Status check_regular(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+    if (S_ISDIR(st.st_mode)) return failure(EISDIR);
     if (S_ISFIFO(st.st_mode)) return Error::make("Not a regular file (a FIFO)");
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Error::make("Not a regular file (a device)");
     if (S_ISSOCK(st.st_mode)) return Error::make("Not a regular file (a socket)");
@@ -43,14 +44,14 @@ Result<std::string> read_regular_file(const std::string& path, uint64_t max_byte
     // Refused by its metadata first, so a device is not even opened (opening
     // some has effects of its own).
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return os_error(errno);
+    if (::stat(path.c_str(), &st) != 0) return failure(errno);
     if (auto regular = check_regular(st); !regular) return regular.error();
     // O_NONBLOCK: should a FIFO take the file's place meanwhile, opening it
     // returns at once rather than waiting for a writer; fstat then refuses it.
     Descriptor file;
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (file.fd < 0) return os_error(errno);
-    if (::fstat(file.fd, &st) != 0) return os_error(errno);
+    if (file.fd < 0) return failure(errno);
+    if (::fstat(file.fd, &st) != 0) return failure(errno);
     if (auto regular = check_regular(st); !regular) return regular.error();
     const auto size = static_cast<uint64_t>(st.st_size);
     if (size > max_bytes) return Error::make(too_large_text(size, max_bytes));
@@ -63,7 +64,7 @@ Result<std::string> read_regular_file(const std::string& path, uint64_t max_byte
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error(errno);
+            return failure(errno);
         }
         // A file that grows while it is read is held to the same limit.
         if (content.size() + static_cast<size_t>(n) > max_bytes)

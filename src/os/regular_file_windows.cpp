@@ -1,12 +1,13 @@
 #include <windows.h>
 
+#include "os/os_error.h"
 #include "os/regular_file.h"
 #include "os/wide_text.h"
 
 namespace tessivo {
 namespace {
 
-Error last_error() { return Error::make(windows_error_text(GetLastError())); }
+Error last_error() { return Error::make(last_os_error()); }
 
 struct Handle {
     HANDLE h = INVALID_HANDLE_VALUE;

@@ -9,7 +9,4 @@ namespace tessivo {
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
-// The text of a Windows error code (GetLastError()), without its line break.
-std::string windows_error_text(unsigned long code);
-
 }  // namespace tessivo

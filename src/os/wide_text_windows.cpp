@@ -22,25 +22,4 @@ std::string narrow(std::wstring_view utf16) {
     return out;
 }
 
-std::string windows_error_text(unsigned long code) {
-    // The same words as on Linux for the causes operators meet most, so one
-    // cause reads the same in every log.
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return "No such file or directory";
-        case ERROR_ACCESS_DENIED: return "Permission denied";
-        case ERROR_DIRECTORY: return "Is a directory";
-        default: break;
-    }
-    wchar_t* text = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = n ? narrow(std::wstring_view(text, n)) : "Windows error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
-        out.pop_back();
-    return out;
-}
-
 }  // namespace tessivo

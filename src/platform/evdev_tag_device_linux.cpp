@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/logging.h"
+#include "os/os_error.h"
 
 namespace tessivo {
 namespace {
@@ -61,12 +62,10 @@ Instant instant_of(const timeval& stamp, Instant now) {
     return age > PLAUSIBLE_AGE ? now : at;
 }
 
-std::string os_error(int error) { return std::strerror(error); }
-
 }  // namespace
 
 Status grab_evdev(int fd) {
-    if (::ioctl(fd, EVIOCGRAB, 1) != 0) return Error::make("Failed to grab tag reader device", os_error(errno));
+    if (::ioctl(fd, EVIOCGRAB, 1) != 0) return Error::make("Failed to grab tag reader device", last_os_error());
     return {};
 }
 
@@ -117,7 +116,7 @@ void EvdevTagDevice::run() {
         if (fd < 0) {
             // Once per absence: a reader left unplugged must not fill the log.
             if (!missing_reported)
-                logs::core().warn("Failed to open tag reader device: {}: {}", path_, os_error(errno));
+                logs::core().warn("Failed to open tag reader device: {}: {}", path_, last_os_error());
             missing_reported = true;
             continue;
         }
@@ -152,7 +151,7 @@ void EvdevTagDevice::read_until_lost(int fd) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (got <= 0) {
-            logs::core().warn("Tag reader device lost: {}: {}", path_, got == 0 ? "end of input" : os_error(errno));
+            logs::core().warn("Tag reader device lost: {}: {}", path_, got == 0 ? "end of input" : last_os_error());
             return;
         }
         pending.insert(pending.end(), chunk, chunk + got);

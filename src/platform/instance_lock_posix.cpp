@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/logging.h"
+#include "os/os_error.h"
 
 namespace tessivo {
 namespace {
@@ -42,7 +43,7 @@ Result<std::unique_ptr<InstanceLock>> lock_working_folder() {
     const int fd = open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         // A folder it cannot write: the files' own errors will say so; nothing to share it with.
-        logs::core().warn("Failed to lock the working folder: {}: {}", kLockFile, std::strerror(errno));
+        logs::core().warn("Failed to lock the working folder: {}: {}", kLockFile, last_os_error());
         return std::unique_ptr<InstanceLock>{};
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -50,7 +51,7 @@ Result<std::unique_ptr<InstanceLock>> lock_working_folder() {
         const std::string pid = err == EWOULDBLOCK ? holder_of(fd) : std::string();
         close(fd);
         if (err != EWOULDBLOCK) {
-            logs::core().warn("Failed to lock the working folder: {}: {}", kLockFile, std::strerror(err));
+            logs::core().warn("Failed to lock the working folder: {}: {}", kLockFile, os_error(err));
             return std::unique_ptr<InstanceLock>{};
         }
         return Error::make("Tessivo is already running in this folder" +
@@ -58,7 +59,7 @@ Result<std::unique_ptr<InstanceLock>> lock_working_folder() {
     }
     const std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
-        logs::core().warn("Failed to write the process id into {}: {}", kLockFile, std::strerror(errno));
+        logs::core().warn("Failed to write the process id into {}: {}", kLockFile, last_os_error());
     return std::unique_ptr<InstanceLock>(std::make_unique<FolderLock>(fd));
 }
 

@@ -46,7 +46,7 @@ void enable_window_system_events() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-std::optional<uint32_t> x11_key_press_time(const SDL_Event& event) {
+std::optional<uint32_t> key_press_time(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg) return std::nullopt;
     const SDL_SysWMmsg* msg = event.syswm.msg;
     if (msg->subsystem != SDL_SYSWM_WINDOWS || !is_key_press(msg->msg.win.msg)) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/logging.h"
+#include "os/os_error.h"
 #include "platform/service_notify.h"
 
 namespace tessivo {
@@ -64,7 +65,7 @@ std::unique_ptr<ServiceNotifier> ServiceNotifier::from_environment() {
     channel->length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size);
     channel->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (channel->fd < 0) {
-        logs::core().warn("Failed to use the service manager's socket: {}", std::strerror(errno));
+        logs::core().warn("Failed to use the service manager's socket: {}", last_os_error());
         return nullptr;
     }
     return std::unique_ptr<ServiceNotifier>(new ServiceNotifier(std::move(channel), keepalive_interval()));
@@ -79,7 +80,7 @@ void ServiceNotifier::send(std::string_view message) {
     // Never blocks the frame loop: a full or vanished socket loses the message.
     if (::sendto(channel_->fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                  reinterpret_cast<const sockaddr*>(&channel_->address), channel_->length) < 0)
-        logs::core().debug("Failed to notify the service manager: {}", std::strerror(errno));
+        logs::core().debug("Failed to notify the service manager: {}", last_os_error());
 }
 
 }  // namespace tessivo

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/logging.h"
+#include "os/os_error.h"
 
 namespace tessivo {
 namespace {
@@ -59,7 +60,7 @@ void listen_for_stop_requests(std::function<void()> on_stop) {
     if (listening.exchange(true)) return;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        logs::core().error("Failed to listen for stop signals: {}", std::strerror(errno));
+        logs::core().error("Failed to listen for stop signals: {}", last_os_error());
         return;
     }
     ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
@@ -72,7 +73,7 @@ void listen_for_stop_requests(std::function<void()> on_stop) {
     action.sa_flags = SA_RESTART;  // the rest of the kiosk never sees EINTR for it
     for (const int number : kStopSignals) {
         if (::sigaction(number, &action, nullptr) != 0)
-            logs::core().error("Failed to listen for {}: {}", signal_name(number), std::strerror(errno));
+            logs::core().error("Failed to listen for {}: {}", signal_name(number), last_os_error());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "os/os_error.h"
 #include "version/web_url.h"
 
 extern char** environ;
@@ -64,7 +65,7 @@ Status UrlOpener::open(const std::string& url) {
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); rc != 0)
-        return Error::make("could not start xdg-open: " + std::string(std::strerror(rc)));
+        return Error::make("could not start xdg-open: " + os_error(rc));
 
     std::lock_guard lock(mutex_);
     std::erase_if(waiters_, [](Waiter& w) {

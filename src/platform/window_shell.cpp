@@ -198,7 +198,7 @@ Status run_window_shell(const WindowOptions& options, const ShellCallbacks& call
                     break;
                 case SDL_MOUSEMOTION: last_pointer_motion = now; break;
                 case SDL_SYSWMEVENT:
-                    if (auto t = x11_key_press_time(event)) pending_time = {true, *t};
+                    if (auto t = key_press_time(event)) pending_time = {true, *t};
                     if (options.fullscreen) fit_window_on_screen_change(video.window, event);
                     break;
                 case SDL_KEYDOWN:
