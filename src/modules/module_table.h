@@ -14,8 +14,8 @@
 #include <string>
 
 #include "common/result.h"
+#include "net/https_get.h"
 #include "player/video_player.h"
-#include "version/https_get.h"
 
 namespace tessivo::modules {
 

@@ -1,7 +1,7 @@
 // The table of the decoder module: the FFmpeg player view.
+#include "decoder/player_view_ffmpeg.h"
 #include "modules/build_stamp.h"
 #include "modules/module_table.h"
-#include "player/player_view_ffmpeg.h"
 
 extern "C" const tessivo::modules::ModuleTable tessivo_player_module_table{
     .version = tessivo::modules::kTableVersion,

@@ -29,7 +29,7 @@
 #include "ui/kiosk_frame.h"
 #include "ui/logo_loader.h"
 #include "ui/renderer_pictures.h"
-#include "version/update_check.h"
+#include "update/update_check.h"
 
 namespace tessivo {
 namespace {

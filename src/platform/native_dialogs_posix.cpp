@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "common/logging.h"
-#include "platform/module_loader.h"
+#include "modules/module_loader.h"
 
 namespace tessivo {
 namespace {

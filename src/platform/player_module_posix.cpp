@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "common/logging.h"
-#include "platform/module_loader.h"
+#include "modules/module_loader.h"
 
 namespace tessivo {
 namespace {

@@ -2,7 +2,7 @@
 // and there is nothing to load after the first frame.
 #include "platform/player_module.h"
 
-#include "player/player_view_ffmpeg.h"
+#include "decoder/player_view_ffmpeg.h"
 
 namespace tessivo {
 
