@@ -20,6 +20,8 @@
 #include <system_error>
 #include <thread>
 
+#include "os/os_error.h"
+
 namespace tessivo {
 namespace {
 
@@ -134,7 +136,7 @@ private:
     }
 
     void run() {
-        alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+        alignas(inotify_event) std::array<char, std::size_t{64} * 1024> buffer{};
         for (;;) {
             int timeout_ms = -1;
             {
@@ -164,7 +166,7 @@ private:
         }
     }
 
-    void read_events(std::array<char, 64 * 1024>& buffer) {
+    void read_events(std::array<char, std::size_t{64} * 1024>& buffer) {
         const ssize_t length = ::read(inotify_, buffer.data(), buffer.size());
         if (length <= 0) return;
         std::vector<std::string> paths;
@@ -223,10 +225,10 @@ private:
 
 Result<std::unique_ptr<FolderWatcher>> start_folder_watcher(FolderWatcher::Changed changed) {
     const int inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_fd < 0) return Error::make("Failed to watch folders", std::strerror(errno));
+    if (inotify_fd < 0) return Error::make("Failed to watch folders", last_os_error());
     const int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_fd < 0) {
-        const Error error = Error::make("Failed to watch folders", std::strerror(errno));
+        const Error error = Error::make("Failed to watch folders", last_os_error());
         ::close(inotify_fd);
         return error;
     }
