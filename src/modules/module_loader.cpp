@@ -1,35 +1,14 @@
 #include "modules/module_loader.h"
 
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
 
 #include "modules/build_stamp.h"
 
 namespace tessivo {
 namespace {
 
-using Loaded = Result<const modules::ModuleTable*>;
-
-struct Slot {
-    std::once_flag once;
-    std::optional<Loaded> loaded;
-};
-
-// One slot per module, made on first use; a slot never moves once made.
-Slot& slot_of(const modules::Module& module) {
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<Slot>> slots;
-    const std::lock_guard lock(mutex);
-    auto& slot = slots[module.table_symbol];
-    if (!slot) slot = std::make_unique<Slot>();
-    return *slot;
-}
-
-Loaded find_and_check(const modules::Module& module) {
+Result<const modules::ModuleTable*> find_and_check(const modules::Module& module) {
     auto table = find_module_table(module);
     if (!table) return table.error();
     if (auto checked = check_module_table(module, *table.value(), TESSIVO_BUILD_STAMP); !checked) {
@@ -39,6 +18,32 @@ Loaded find_and_check(const modules::Module& module) {
 }
 
 }  // namespace
+
+struct ModuleLoader::Slot {
+    std::once_flag once;
+    std::optional<Result<const modules::ModuleTable*>> loaded;
+};
+
+ModuleLoader::ModuleLoader() = default;
+ModuleLoader::~ModuleLoader() = default;
+
+ModuleLoader::Slot& ModuleLoader::slot_of(const modules::Module& module) {
+    const std::lock_guard lock(mutex_);
+    auto& slot = slots_[module.table_symbol];
+    if (!slot) slot = std::make_unique<Slot>();
+    return *slot;
+}
+
+Result<const modules::ModuleTable*> ModuleLoader::load(const modules::Module& module) {
+    Slot& slot = slot_of(module);
+    std::call_once(slot.once, [&] { slot.loaded = find_and_check(module); });
+    return *slot.loaded;
+}
+
+Result<const modules::ModuleTable*> load_module(const modules::Module& module) {
+    static ModuleLoader loader;
+    return loader.load(module);
+}
 
 Status check_module_table(const modules::Module& module, const modules::ModuleTable& table,
                           const char* expected_stamp) {
@@ -53,12 +58,6 @@ Status check_module_table(const modules::Module& module, const modules::ModuleTa
                                        expected_stamp + "); install the modules built with this executable");
     }
     return {};
-}
-
-Result<const modules::ModuleTable*> load_module(const modules::Module& module) {
-    Slot& slot = slot_of(module);
-    std::call_once(slot.once, [&] { slot.loaded = find_and_check(module); });
-    return *slot.loaded;
 }
 
 }  // namespace tessivo

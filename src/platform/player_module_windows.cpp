@@ -8,8 +8,6 @@ namespace tessivo {
 
 void start_loading_player_module() {}
 
-void wait_for_player_module() {}
-
 PlayerViewOpener player_module_opener() {
     return [](const std::string& path, const PlayerOptions& options) { return open_player_view(path, options); };
 }
