@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/https_get.h"
+#include "os/os_error.h"
 #include "os/wide_text.h"
 
 namespace tessivo {
@@ -26,20 +27,6 @@ struct Handle {
     explicit operator bool() const { return h != nullptr; }
 };
 
-// WinHTTP's messages live in its own module, not the system's table.
-std::string winhttp_error_text(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = n ? narrow(std::wstring_view(text, n)) : "WinHTTP error";
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
-        out.pop_back();
-    return out + " (" + std::to_string(code) + ")";
-}
-
 Error failure(const char* step, const HttpsGetRequest& request) {
     const DWORD code = GetLastError();
     if (code == ERROR_WINHTTP_TIMEOUT) {
@@ -49,7 +36,7 @@ Error failure(const char* step, const HttpsGetRequest& request) {
         return Error::make("timed out: no data received for " + std::to_string(request.read_idle_limit.count()) +
                            " ms");
     }
-    return Error::make(winhttp_error_text(code));
+    return Error::make(os_error(code) + " (" + std::to_string(code) + ")");
 }
 
 int ms(std::chrono::milliseconds limit) { return static_cast<int>(limit.count()); }
