@@ -1,21 +1,32 @@
-# tessivo_select_os_sources(<list variable>): in a Windows build X_windows.cpp
-# takes the place of X.cpp and every *_linux.cpp is left out; elsewhere every
-# *_windows.cpp is left out.
+# tessivo_select_os_sources(<list variable>): what a file's name ends in says
+# where it is built: *_windows.cpp on Windows only, *_posix.cpp everywhere but
+# Windows, *_linux.cpp on Linux only, any other file everywhere.
 function(tessivo_select_os_sources var)
   set(kept)
   foreach(file IN LISTS ${var})
-    if(WIN32 AND file MATCHES "_linux\\.cpp$")
-      continue()
-    elseif(file MATCHES "_windows\\.cpp$")
-      if(WIN32)
-        list(APPEND kept ${file})
+    set(wanted TRUE)
+    if(file MATCHES "_windows\\.cpp$")
+      if(NOT WIN32)
+        set(wanted FALSE)
       endif()
-    else()
-      string(REGEX REPLACE "\\.cpp$" "_windows.cpp" twin "${file}")
-      if(NOT (WIN32 AND EXISTS "${twin}"))
-        list(APPEND kept ${file})
-      endif()
+    elseif(file MATCHES "_posix\\.cpp$" AND WIN32)
+      set(wanted FALSE)
+    elseif(file MATCHES "_linux\\.cpp$" AND NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      set(wanted FALSE)
+    endif()
+    if(wanted)
+      list(APPEND kept ${file})
     endif()
   endforeach()
   set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# tessivo_folder_sources(<target>): every .cpp of the current folder this
+# system builds goes into <target>.
+function(tessivo_folder_sources target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  tessivo_select_os_sources(sources)
+  if(sources)
+    target_sources(${target} PRIVATE ${sources})
+  endif()
 endfunction()

@@ -38,9 +38,11 @@ target_link_libraries(tessivo_ui PUBLIC tessivo_core tessivo_assets PkgConfig::I
   PRIVATE tessivo_warnings)
 # stb_image.h: Debian's imgui.pc puts stb's folder on the include path, ours does not.
 target_include_directories(tessivo_ui SYSTEM PUBLIC ${TESSIVO_WINDOWS_DEPS}/include/stb)
-add_library(tessivo_platform STATIC ${TESSIVO_HTTPS_SOURCES})
-target_link_libraries(tessivo_platform PUBLIC tessivo_ui tessivo_decoder SDL2::SDL2
-  ole32 uuid shell32 winhttp crypt32 PRIVATE tessivo_warnings)
+add_subdirectory(src/net)
+add_subdirectory(src/update)
+add_library(tessivo_platform STATIC $<TARGET_OBJECTS:tessivo_https_objects> $<TARGET_OBJECTS:tessivo_update>)
+target_link_libraries(tessivo_platform PUBLIC tessivo_ui tessivo_decoder tessivo_https_objects SDL2::SDL2
+  ole32 uuid shell32 PRIVATE tessivo_warnings)
 add_subdirectory(src/ui)
 add_subdirectory(src/platform)
 add_subdirectory(assets)

@@ -5,6 +5,9 @@
 #   release      ./build with warnings as errors: unit tests (core, screens,
 #                platform, HTTPS, the core/display boundary), then the
 #                end-to-end tests under Xvfb
+#   linked       ./build-linked: the kiosk with its modules linked in
+#                (-DTESSIVO_MODULES=OFF), its unit tests and the start-up and
+#                playback end-to-end groups
 #   memcheck     the player's unit tests (picture conversion included) under
 #                valgrind memcheck, in ./build
 #   tidy         clang-tidy over the core's sources
@@ -49,6 +52,14 @@ ctest --test-dir build --output-on-failure -j"$jobs" -L unit
 # The end-to-end groups two at a time: each has its own Xvfb, folders and
 # sound file (on two cores 139 s against 272 s one at a time).
 ctest --test-dir build --output-on-failure -j2 -LE unit
+
+# --- linked -----------------------------------------------------------------
+# The kiosk with the decoder, dialogs and HTTPS client linked in, so that the
+# variant stays buildable and starts and plays as the modules' one does.
+cmake --preset linked -DTESSIVO_WERROR=ON >/dev/null
+cmake --build --preset linked -j"$jobs"
+ctest --test-dir build-linked --output-on-failure -j"$jobs" -L unit
+ctest --test-dir build-linked --output-on-failure -j2 -R '^e2e_test_(startup|playback)$'
 
 # --- memcheck ---------------------------------------------------------------
 # FFmpeg's own reads and writes into our buffers, which ASan cannot see.

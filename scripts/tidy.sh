@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (checks in .clang-tidy) over the core library's sources, with
+# Runs clang-tidy (checks in .clang-tidy) over the core's and the OS library's sources, with
 # the compile database of a configured build folder (default ./build). Any
 # finding fails.
 #   scripts/tidy.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-# The core's sources are the ones compiled into tessivo_core.
+# The sources compiled into tessivo_core and tessivo_os.
 core_sources() {
   /usr/bin/python3 -c '
 import json, sys
 for entry in json.load(open(sys.argv[1])):
-    if "/tessivo_core.dir/" in entry["command"]:
+    if "/tessivo_core.dir/" in entry["command"] or "/tessivo_os.dir/" in entry["command"]:
         print(entry["file"])' "$build/compile_commands.json"
 }
 # clang's own "N warnings generated." counts the system headers' warnings that

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/logging.h"
-#include "common/memory_tuning.h"
+#include "os/memory_tuning.h"
 #include "platform/instance_lock.h"
 #include "platform/kiosk_startup.h"
 #include "platform/log_file.h"

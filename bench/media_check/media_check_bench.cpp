@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "player/media_probe.h"
+#include "decoder/media_probe.h"
 
 int main(int argc, char** argv) {
     using namespace tessivo;

@@ -14,7 +14,7 @@
 
 #include "app/play_log_line.h"
 #include "app/play_log_writer.h"
-#include "common/append_only_file.h"
+#include "os/append_only_file.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "app/play_events.h"
 #include "app/settings_keys.h"
 #include "common/logging.h"
+#include "os/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {

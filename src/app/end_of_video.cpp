@@ -2,7 +2,7 @@
 #include "app/play_events.h"
 #include "common/logging.h"
 #include "common/utf8.h"
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {

@@ -2,9 +2,9 @@
 
 #include "app/admin_navigation.h"
 #include "common/logging.h"
-#include "common/utf8_path.h"
 #include "config/tag_mapping_store.h"
 #include "config/text_file.h"
+#include "os/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {

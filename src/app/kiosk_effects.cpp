@@ -1,7 +1,7 @@
 #include "app/kiosk_effects.h"
 
 #include "app/kiosk_app.h"
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 #include "player/video_library.h"
 
 namespace tessivo {

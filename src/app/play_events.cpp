@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 namespace {

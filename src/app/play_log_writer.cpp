@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/play_log_line.h"
-#include "common/atomic_file_os.h"
 #include "common/local_time.h"
 #include "common/logging.h"
-#include "common/regular_file.h"
-#include "common/utf8_path.h"
+#include "os/regular_file.h"
+#include "os/utf8_path.h"
+#include "os/atomic_file_os.h"
 
 namespace tessivo {
 

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "app/play_log.h"
-#include "common/append_only_file.h"
 #include "common/repeated_failure.h"
 #include "common/result.h"
+#include "os/append_only_file.h"
 
 namespace tessivo {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <system_error>
 
-#include "common/atomic_file_os.h"
 #include "common/logging.h"
-#include "common/utf8_path.h"
+#include "os/atomic_file_os.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 namespace {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/regular_file.h"
 #include "common/result.h"
+#include "os/regular_file.h"
 
 namespace tessivo {
 

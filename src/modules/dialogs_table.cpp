@@ -1,7 +1,7 @@
 // The table of the dialogs module: the GTK file and folder dialogs.
+#include "dialogs/dialogs_gtk.h"
 #include "modules/build_stamp.h"
 #include "modules/module_table.h"
-#include "platform/dialogs_gtk.h"
 
 extern "C" const tessivo::modules::ModuleTable tessivo_dialogs_module_table{
     .version = tessivo::modules::kTableVersion,

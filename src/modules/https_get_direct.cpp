@@ -1,6 +1,6 @@
 // https_get for the tests, which link the curl client directly.
-#include "version/https_get.h"
-#include "version/https_get_curl.h"
+#include "net/https_get.h"
+#include "net/https_get_curl.h"
 
 namespace tessivo {
 

@@ -1,9 +1,9 @@
 // The kiosk's https_get: the HTTPS module's entry, so curl and its TLS stack
 // load with the first request (on the update check's own thread) rather than
 // before the first frame.
+#include "modules/module_loader.h"
 #include "modules/module_table.h"
-#include "platform/module_loader.h"
-#include "version/https_get.h"
+#include "net/https_get.h"
 
 namespace tessivo {
 

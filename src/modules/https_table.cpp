@@ -1,7 +1,7 @@
 // The table of the HTTPS module: one GET on curl.
 #include "modules/build_stamp.h"
 #include "modules/module_table.h"
-#include "version/https_get_curl.h"
+#include "net/https_get_curl.h"
 
 extern "C" const tessivo::modules::ModuleTable tessivo_https_module_table{
     .version = tessivo::modules::kTableVersion,

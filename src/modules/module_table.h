@@ -15,8 +15,8 @@
 
 #include "common/result.h"
 #include "player/media_check.h"
+#include "net/https_get.h"
 #include "player/video_player.h"
-#include "version/https_get.h"
 
 namespace tessivo::modules {
 

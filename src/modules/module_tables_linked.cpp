@@ -1,7 +1,7 @@
 // The modules linked into the executable: their tables are found directly.
 #include <string_view>
 
-#include "platform/module_loader.h"
+#include "modules/module_loader.h"
 
 namespace tessivo {
 

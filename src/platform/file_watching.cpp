@@ -1,7 +1,7 @@
 #include "platform/file_watching.h"
 
 #include "common/logging.h"
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 namespace {

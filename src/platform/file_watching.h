@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/kiosk_app.h"
-#include "platform/folder_watcher.h"
+#include "os/folder_watcher.h"
 
 namespace tessivo {
 

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/wide_text.h"
+#include "os/os_error.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {
@@ -79,7 +80,7 @@ DWORD read_holder(const std::wstring& name) {
 Result<std::unique_ptr<InstanceLock>> lock_working_folder() {
     const std::wstring folder = working_folder();
     HANDLE mutex = CreateMutexW(nullptr, FALSE, object_name(folder, L"").c_str());
-    if (!mutex) return Error::make("Failed to lock the working folder", windows_error_text(GetLastError()));
+    if (!mutex) return Error::make("Failed to lock the working folder", last_os_error());
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         const DWORD pid = read_holder(object_name(folder, L"-holder"));

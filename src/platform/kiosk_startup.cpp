@@ -21,7 +21,7 @@
 #include "platform/stop_requests.h"
 #include "platform/system_fonts.h"
 #include "platform/tag_device.h"
-#include "platform/thread_priority.h"
+#include "os/thread_priority.h"
 #include "platform/url_opener.h"
 #include "platform/window_shell.h"
 #include "player/video_library.h"
@@ -30,7 +30,7 @@
 #include "ui/kiosk_frame.h"
 #include "ui/logo_loader.h"
 #include "ui/renderer_pictures.h"
-#include "version/update_check.h"
+#include "update/update_check.h"
 
 namespace tessivo {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/logging.h"
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {

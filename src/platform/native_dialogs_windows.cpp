@@ -11,8 +11,9 @@
 #include <system_error>
 
 #include "common/logging.h"
-#include "common/utf8_path.h"
-#include "common/wide_text.h"
+#include "os/os_error.h"
+#include "os/utf8_path.h"
+#include "os/wide_text.h"
 
 namespace tessivo {
 namespace {
@@ -45,7 +46,7 @@ BOOL CALLBACK close_if_dialog(HWND window, LPARAM) {
     return TRUE;
 }
 
-std::string hresult_text(HRESULT hr) { return windows_error_text(static_cast<unsigned long>(hr)); }
+std::string hresult_text(HRESULT hr) { return os_error(static_cast<unsigned long>(hr)); }
 
 // A dialog opened at no folder shows the last one used; start in the given
 // folder when it exists, else in the working folder.

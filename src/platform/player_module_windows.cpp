@@ -2,14 +2,12 @@
 // and there is nothing to load after the first frame.
 #include "platform/player_module.h"
 
-#include "player/media_probe.h"
-#include "player/player_view_ffmpeg.h"
+#include "decoder/media_probe.h"
+#include "decoder/player_view_ffmpeg.h"
 
 namespace tessivo {
 
 void start_loading_player_module() {}
-
-void wait_for_player_module() {}
 
 PlayerViewOpener player_module_opener() {
     return [](const std::string& path, const PlayerOptions& options) { return open_player_view(path, options); };

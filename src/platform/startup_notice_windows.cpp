@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "common/logging.h"
-#include "common/wide_text.h"
+#include "os/wide_text.h"
 #include "platform/log_file.h"
 
 namespace tessivo {

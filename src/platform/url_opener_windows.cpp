@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "common/wide_text.h"
+#include "os/os_error.h"
+#include "os/wide_text.h"
 #include "version/web_url.h"
 
 namespace tessivo {
@@ -25,8 +26,7 @@ Status UrlOpener::open(const std::string& url) {
     // string; no command line is built from it.
     const auto result = reinterpret_cast<std::intptr_t>(
         ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        return Error::make("could not open the address: " + windows_error_text(static_cast<unsigned long>(result)));
+    if (result <= 32) return Error::make("could not open the address: " + os_error(static_cast<unsigned long>(result)));
     return {};
 }
 

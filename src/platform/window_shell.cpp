@@ -13,13 +13,13 @@
 
 #include "app/pointer_visibility.h"
 #include "common/logging.h"
+#include "os/thread_cpu_wait.h"
 #include "platform/draw_signature.h"
 #include "platform/font_texture.h"
+#include "platform/key_press_time.h"
 #include "platform/screen_fit.h"
 #include "platform/sdl_keys.h"
 #include "platform/stop_requests.h"
-#include "platform/thread_cpu_wait.h"
-#include "platform/x11_key_time.h"
 #include "ui/gl_functions.h"
 
 namespace tessivo {
@@ -207,7 +207,7 @@ private:
                 break;
             case SDL_MOUSEMOTION: got.pointer_moved = got.now; break;
             case SDL_SYSWMEVENT:
-                if (auto t = x11_key_press_time(event)) pending_time_ = {true, *t};
+                if (auto t = key_press_time(event)) pending_time_ = {true, *t};
                 if (fullscreen) fit_window_on_screen_change(window, event);
                 break;
             case SDL_KEYDOWN: take_key(event.key, got); break;

@@ -7,7 +7,7 @@
 #include "common/atomic_file.h"
 #include "common/log_text.h"
 #include "common/logging.h"
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 
 namespace tessivo {
 namespace {

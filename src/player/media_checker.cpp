@@ -7,7 +7,7 @@
 
 #include "common/log_text.h"
 #include "common/logging.h"
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 #include "player/video_library.h"
 
 namespace tessivo {

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "common/logging.h"
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 #include "common/utf8.h"
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 #include "ui/embedded_assets.h"
 
 namespace tessivo {

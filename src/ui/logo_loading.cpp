@@ -1,6 +1,6 @@
 #include "ui/logo_loading.h"
 
-#include "common/regular_file.h"
+#include "os/regular_file.h"
 
 namespace tessivo {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "app/kiosk_app.h"
 #include "common/logging.h"
+#include "decoder/player_view_ffmpeg.h"
 #include "support/scratch_folder.h"
 
 namespace tessivo::testing {

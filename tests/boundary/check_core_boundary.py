@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Fails when the core reaches display, network or FFmpeg code.
+"""Fails when the core reaches display, network, FFmpeg or system code.
 
 The core's unit tests run with no display, and the decoder, dialogs and HTTPS
 client are loaded apart from it, so none of its sources may include an SDL, GL,
 ImGui, GTK, curl or FFmpeg header (directly, or through one of our own headers),
 nor a header of the layers above it, and its link closure may name none of those
-libraries. Those headers sit on the default include path, so the compiler alone
+libraries. Nor may it include a system header (POSIX, glibc, Windows, X11):
+that code lives in src/os, each file named by its system, behind headers
+that name none. Those headers sit on the default include path, so the compiler alone
 does not stop a stray include.
 
 usage: check_core_boundary.py --src SRC_DIR [--source FILE]... [--link ITEM]...
@@ -23,8 +25,14 @@ FORBIDDEN_HEADERS = re.compile(
     r'^(SDL|SDL2/|GL/|GLES|EGL/|KHR/|glad/|imgui|backends/imgui|imconfig|stb_|gtk|gdk|glib|gio/|'
     r'gtk-3\.0/|glib-2\.0/|curl/|libavformat/|libavcodec/|libavutil/|libswscale/|libswresample/|'
     r'libavfilter/|libavdevice/|libpostproc/)')
+# The operating systems' own headers, where the C++ library has no equivalent.
+SYSTEM_HEADERS = re.compile(
+    r'^((unistd|fcntl|malloc|dlfcn|pthread|poll|signal|spawn|dirent|termios|semaphore|syslog|pwd|grp|'
+    r'netdb|io|direct|process|windows|winbase|winhttp|winsock2|ws2tcpip|shellapi|shlobj|objbase|'
+    r'combaseapi|wincrypt|processthreadsapi|synchapi|psapi|tlhelp32)\.h|(sys|X11|linux|arpa|netinet|net)/.*)$',
+    re.IGNORECASE)
 # Our own folders above the core.
-FORBIDDEN_OWN = re.compile(r'^(ui|platform|modules)/')
+FORBIDDEN_OWN = re.compile(r'^(ui|platform|modules|decoder|net|update|dialogs)/')
 # Link items of those libraries: imported targets and plain library names.
 FORBIDDEN_LINK = re.compile(
     r'(SDL2|OpenGL|IMGUI|imgui|GTK|gtk|gdk|CURL|curl|FFMPEG|avformat|avcodec|avfilter|avutil|swscale|swresample|'
@@ -61,6 +69,9 @@ def check_sources(sources, search):
             where = ' -> '.join(chain[:-1] + [f'{chain[-1]}:{number}'])
             if FORBIDDEN_HEADERS.match(name) or FORBIDDEN_OWN.match(name):
                 faults.append(f'{where} includes {name}')
+                continue
+            if not quoted and SYSTEM_HEADERS.match(name):
+                faults.append(f'{where} includes the system header {name} (system code goes in src/os)')
                 continue
             if quoted:
                 found = resolve(name, path, search)

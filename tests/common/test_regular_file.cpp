@@ -9,8 +9,8 @@
 #include <fstream>
 #include <future>
 
-#include "common/regular_file.h"
-#include "common/utf8_path.h"
+#include "os/regular_file.h"
+#include "os/utf8_path.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"
 

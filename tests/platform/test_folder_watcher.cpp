@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/folder_watcher.h"
+#include "os/folder_watcher.h"
 #include "support/scratch_folder.h"
 
 namespace tessivo {

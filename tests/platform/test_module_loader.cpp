@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/module_loader.h"
+#include "modules/module_loader.h"
 
 namespace tessivo {
 namespace {

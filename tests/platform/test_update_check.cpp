@@ -21,8 +21,8 @@
 #include "common/logging.h"
 #include "support/log_capture.h"
 #include "support/scratch_folder.h"
+#include "update/update_check.h"
 #include "version/current_version.h"
-#include "version/update_check.h"
 
 extern char** environ;
 

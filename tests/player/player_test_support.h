@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "decoder/player_view_ffmpeg.h"
 #include "player/audio_sink.h"
-#include "player/player_view_ffmpeg.h"
 #include "player/video_player.h"
 #include "support/log_capture.h"
 

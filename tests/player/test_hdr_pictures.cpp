@@ -7,7 +7,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "player/hdr_conversion.h"
+#include "decoder/hdr_conversion.h"
 #include "player/tone_map.h"
 #include "player/tone_map_pass.h"
 #include "player_test_support.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "player/loudness_gain.h"
-#include "player/loudness_meter.h"
-#include "player/media_probe.h"
+#include "decoder/loudness_meter.h"
+#include "decoder/media_probe.h"
 #include "player_test_support.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"

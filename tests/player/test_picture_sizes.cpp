@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "player/picture_converter.h"
+#include "decoder/picture_converter.h"
 #include "player_test_support.h"
 
 extern "C" {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <thread>
 
+#include "decoder/frame_rotation.h"
 #include "player/audio_ring.h"
 #include "player/frame_queue.h"
-#include "player/frame_rotation.h"
 #include "player/half_size.h"
 #include "player/media_clock.h"
 #include "player/serial_queue.h"

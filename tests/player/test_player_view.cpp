@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "player/ffmpeg_support.h"
+#include "decoder/ffmpeg_support.h"
 #include "player_test_support.h"
 #include "support/test_os.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8_path.h"
+#include "os/utf8_path.h"
 #include "support/log_capture.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"

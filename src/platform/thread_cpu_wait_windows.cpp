@@ -1,8 +1,0 @@
-#include "platform/thread_cpu_wait.h"
-
-namespace tessivo {
-
-// Windows keeps no per-thread run-queue time that a program may read.
-std::chrono::nanoseconds thread_cpu_wait() { return {}; }
-
-}  // namespace tessivo
