@@ -8,9 +8,9 @@
 #include "app/play_log_line.h"
 #include "common/local_time.h"
 #include "common/logging.h"
+#include "os/atomic_file_os.h"
 #include "os/regular_file.h"
 #include "os/utf8_path.h"
-#include "os/atomic_file_os.h"
 
 namespace tessivo {
 

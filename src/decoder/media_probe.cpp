@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "os/utf8_path.h"
 #include "decoder/ffmpeg_support.h"
 #include "decoder/loudness_meter.h"
 #include "decoder/media_input.h"
+#include "os/utf8_path.h"
 
 namespace tessivo {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "common/result.h"
-#include "player/media_check.h"
 #include "net/https_get.h"
+#include "player/media_check.h"
 #include "player/video_player.h"
 
 namespace tessivo::modules {

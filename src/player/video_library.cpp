@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "common/logging.h"
-#include "os/regular_file.h"
 #include "common/utf8.h"
+#include "os/regular_file.h"
 #include "os/utf8_path.h"
 
 namespace tessivo {

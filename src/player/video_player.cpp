@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "common/logging.h"
-#include "os/regular_file.h"
 #include "common/serial_worker.h"
 #include "common/utf8.h"
+#include "os/regular_file.h"
 #include "os/utf8_path.h"
 
 namespace tessivo {

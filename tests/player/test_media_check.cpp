@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "player/loudness_gain.h"
 #include "decoder/loudness_meter.h"
 #include "decoder/media_probe.h"
+#include "player/loudness_gain.h"
 #include "player_test_support.h"
 #include "support/scratch_folder.h"
 #include "support/test_os.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "decoder/media_probe.h"
 #include "os/utf8_path.h"
 #include "player/media_checker.h"
-#include "decoder/media_probe.h"
 #include "player_test_support.h"
 #include "support/log_capture.h"
 #include "support/scratch_folder.h"
