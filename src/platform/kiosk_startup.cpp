@@ -93,7 +93,9 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     if (!store) return store.error();
 
     TagReader reader(config->input_timeout_ms, args.mock);
-    VideoPlayer player(open_sdl_audio_output(), player_module_opener());
+    ExhibitSettings exhibit = load_exhibit_file(args.exhibit, args.exhibit_named);
+    VideoPlayer player(open_sdl_audio_output(exhibit.sound.device), player_module_opener());
+    player.set_volume(static_cast<float>(sound_volume(exhibit, VideoPlayer::kDefaultVolume)));
 
     IdleScreenState idle;
     auto videos = list_videos(config->video_directory);
@@ -127,6 +129,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .now = steady_now,
         .config_saver = std::make_unique<ConfigSaver>(args.watch ? known_files : nullptr),
         .known_files = known_files,
+        .exhibit = std::move(exhibit),
     });
     // Keys typed into a dialog must not replay in the kiosk afterwards.
     install_native_dialogs(app->hooks, [] {
@@ -199,7 +202,7 @@ Status run_until_quit(const Args& args) {
                 if (!tag_device)
                     logs::core().error("Failed to read tag reader device: {}: not supported here", args.reader);
             }
-            if (args.watch) file_watching = FileWatching::start(*app);
+            if (args.watch) file_watching = FileWatching::start(*app, args.exhibit, args.exhibit_named);
             return {};
         },
         .frame =

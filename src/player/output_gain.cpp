@@ -1,0 +1,36 @@
+#include "player/output_gain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessivo {
+
+OutputGain::OutputGain(int sample_rate, float initial)
+    : target_(initial),
+      ramp_frames_(std::max(1, static_cast<int>(std::lround(kRampSeconds * sample_rate)))),
+      current_(initial),
+      heading_(initial) {}
+
+void OutputGain::apply(float* samples, int frames, int channels) {
+    const float target = target_.load(std::memory_order_relaxed);
+    if (target != heading_) {
+        heading_ = target;
+        remaining_ = ramp_frames_;
+        step_ = (target - current_) / static_cast<float>(ramp_frames_);
+    }
+    int frame = 0;
+    for (; frame < frames && remaining_ > 0; ++frame) {
+        --remaining_;
+        // Ends exactly on the target, whatever the rounding of the steps.
+        current_ = remaining_ == 0 ? heading_ : current_ + step_;
+        float* at = samples + static_cast<long>(frame) * channels;
+        for (int c = 0; c < channels; ++c) at[c] *= current_;
+    }
+    if (frame == frames || current_ == 1.0f) return;
+    const float gain = current_;
+    float* rest = samples + static_cast<long>(frame) * channels;
+    const long count = static_cast<long>(frames - frame) * channels;
+    for (long i = 0; i < count; ++i) rest[i] *= gain;
+}
+
+}  // namespace tessivo
