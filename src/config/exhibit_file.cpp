@@ -110,8 +110,8 @@ Result<ExhibitSettings> parse_exhibit_settings(std::string_view text, std::vecto
     ExhibitReader reader(found);
     reader.unknown(*root, {"sound"});
     if (const JsonValue* sound = root->find("sound")) {
-        reader.enter("sound");
         reader.object(*sound, "sound");
+        reader.enter("sound");
         SoundSettings& s = exhibit.sound;
         reader.number(*sound, "volume", 0.0, 1.0, s.volume);
         reader.number(*sound, "max_volume", 0.0, 1.0, s.max_volume);

@@ -25,8 +25,8 @@ private:
     const int ramp_frames_;
     // Audio thread only.
     float current_;
-    float heading_;  // the target of the glide under way (or finished)
-    float step_ = 0.0f;
+    float heading_;      // the target of the glide under way (or finished)
+    float start_;        // where the glide under way began
     int remaining_ = 0;  // frames left in the glide
 };
 

@@ -168,8 +168,8 @@ inline bool eventually(const std::function<bool()>& done) {
 }
 
 // play() and the outcome of its open, as the kiosk sees them over its frames.
-inline Status play_now(VideoPlayer& player, const std::string& path) {
-    if (auto started = player.play(path); !started) return started;
+inline Status play_now(VideoPlayer& player, const std::string& path, float video_gain = 1.0f) {
+    if (auto started = player.play(path, video_gain); !started) return started;
     std::optional<Status> outcome;
     if (!eventually([&] { return (outcome = player.take_open_outcome()).has_value(); }))
         return Error::make("no open outcome in time");
