@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")
         ->option_text("<MAPPING>");
     cli.add_option("--exhibit", args.exhibit,
-                   "Path to exhibit.json, the settings beyond config.json (default: ./exhibit.json; none there: "
-                   "they are all off)")
+                   "Path to exhibit.json, the settings beyond config.json, read again with --watch (default: "
+                   "./exhibit.json; none there: all of them off)")
         ->option_text("<FILE>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
     cli.add_flag("--watch", args.watch,
