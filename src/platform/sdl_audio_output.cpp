@@ -17,10 +17,11 @@ constexpr int kChannels = 2;
 constexpr Uint16 kBufferFrames = 1024;  // ~23 ms: low latency without underruns on a busy machine
 
 // SDL's error text without its own closing full stop (Windows' messages have
-// one), since the log line goes on after it.
+// one) or a colon with no reason after it, since the log line goes on after it.
 std::string sdl_reason() {
     std::string reason = SDL_GetError();
-    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\n'))
+    while (!reason.empty() &&
+           (reason.back() == '.' || reason.back() == ':' || reason.back() == ' ' || reason.back() == '\n'))
         reason.pop_back();
     return reason;
 }
@@ -63,11 +64,13 @@ public:
 
     void before_video() override {
         if (device_ == 0 || lost()) return;  // a lost device is opened again anyway
-        if (wanted_.empty()) {
-            if (in_use_.empty()) return;
-        } else {
-            if (!in_use_.empty() && in_use_.find(wanted_) != std::string::npos) return;
-            if (first_output_containing(wanted_).empty()) return;
+        if (in_use_.empty()) {
+            // On the default: move when the preferred one is there now.
+            if (wanted_.empty() || first_output_containing(wanted_).empty()) return;
+        } else if (!wanted_.empty() && in_use_.find(wanted_) != std::string::npos && is_listed(in_use_)) {
+            // Still there. A sound server may move the stream of a device that
+            // went to another one without the device being reported lost.
+            return;
         }
         reopen();
     }
@@ -142,6 +145,15 @@ private:
             if (name != nullptr && std::string_view(name).find(text) != std::string_view::npos) return name;
         }
         return {};
+    }
+
+    static bool is_listed(const std::string& name) {
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i) {
+            const char* listed = SDL_GetAudioDeviceName(i, 0);
+            if (listed != nullptr && name == listed) return true;
+        }
+        return false;
     }
 
     static std::string default_output_name() {

@@ -7,12 +7,15 @@ import unittest
 import numpy as np
 
 import private_pulse
-from kiosk import KioskTestCase, wait_until
+from kiosk import WINDOWS, KioskTestCase, wait_until
 from test_playback import config
 from test_exhibit_sound import make_tone_clip
 
 HDMI = ("hdmi", "HDMI-Output")
 JACK = ("jack", "Headphones")
+# The default output's name as the system gives it: Wine calls its own after
+# the sound system.
+DEFAULT_NAME = "PulseAudio" if WINDOWS else JACK[1]
 
 
 def tone_seconds(raw_path):
@@ -37,7 +40,9 @@ class SoundDevice(KioskTestCase):
         k.write("config.json", config())
         k.write("mapping.json", json.dumps({"0000000001": "tone.mkv"}))
         k.write("exhibit.json", json.dumps({"sound": {"device": device}}))
-        k.start(env={"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": self.pulse.env["PULSE_SERVER"]})
+        # Under Wine: WASAPI, which Wine's own driver puts on the same server.
+        k.start(env={"SDL_AUDIODRIVER": "wasapi" if WINDOWS else "pulseaudio",
+                     "PULSE_SERVER": self.pulse.env["PULSE_SERVER"]})
         k.focus()
         return k
 
@@ -60,7 +65,7 @@ class SoundDevice(KioskTestCase):
     def test_a_name_no_output_has_falls_back_to_the_default_and_says_so(self):
         k = self.start("Speakers", [HDMI, JACK])
         k.wait_for_log(r'No audio device named like "Speakers"; using the default device')
-        k.wait_for_log(r"Audio device: Headphones \(the default\)")
+        k.wait_for_log(rf"Audio device: {DEFAULT_NAME} \(the default\)")
         self.play(1)
         wait_until(lambda: self.heard(JACK) > 1.0, what="the tone on the default sink")
         self.assertEqual(self.heard(HDMI), 0.0)
@@ -72,7 +77,9 @@ class SoundDevice(KioskTestCase):
         self.pulse.remove_sink(HDMI[0])  # the screen switched off between visitors
         k.scan("0000000001")
         k.wait_for_log("Tag 0000000001 -> playing tone.mkv", count=2)
-        k.wait_for_log(r'No audio device named like "HDMI"; using the default device')
+        # Gone from the list, or (Wine, which keeps listing it) failing to open.
+        k.wait_for_log(r'(No audio device named like "HDMI"|Failed to open audio device HDMI-Output: .*); '
+                       r'using the default device')
         wait_until(lambda: self.heard(JACK) > 0.5, what="the tone on the default sink")
         self.pulse.add_sinks([HDMI], default=JACK[0])  # and on again, during this video
         k.wait_for_log("Stopping video playback", count=2)
