@@ -53,8 +53,8 @@ void FileReloader::changed(const std::string& path) {
     // list) may hold a new version of the file.
     const std::array<bool, kWhichCount> hit{p == config_ || p == config_.parent_path(),
                                             p == mapping_ || p == mapping_.parent_path(),
-                                            p == video_folder_ || p.parent_path() == video_folder_,
-                                            !exhibit_.empty() && (p == exhibit_ || p == exhibit_.parent_path())};
+                                            !exhibit_.empty() && (p == exhibit_ || p == exhibit_.parent_path()),
+                                            p == video_folder_ || p.parent_path() == video_folder_};
     bool any = false;
     for (uint8_t which = 0; which < kWhichCount; ++which) {
         if (!hit[which]) continue;

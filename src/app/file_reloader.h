@@ -43,7 +43,8 @@ public:
     Actions take_ready();
 
 private:
-    enum Which : uint8_t { ConfigFile = 0, MappingFile = 1, VideoFolder = 2, ExhibitFile = 3, kWhichCount = 4 };
+    // Read in this order when several are due at once.
+    enum Which : uint8_t { ConfigFile = 0, MappingFile = 1, ExhibitFile = 2, VideoFolder = 3, kWhichCount = 4 };
     void run();
     void reload(Which which, const std::string& video_directory);
     void reload_config();
