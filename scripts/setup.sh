@@ -43,3 +43,16 @@ if ((${#missing[@]})); then
     $SUDO systemctl disable --now prometheus >/dev/null 2>&1 || true
   fi
 fi
+# A sound server for the tests of the output chosen by name, unpacked into a
+# test folder and started privately by them; never installed, so no other
+# program on the machine starts talking to it.
+if [ "${1:-}" != --run ]; then
+  pulse_root="${TESSIVO_PULSEAUDIO_ROOT:-$HOME/.cache/tessivo/pulseaudio}"
+  if [ ! -x "$pulse_root/usr/bin/pulseaudio" ]; then
+    debs="$(mktemp -d)"
+    (cd "$debs" && apt-get download -qq pulseaudio pulseaudio-utils libspeexdsp1 libtdb1 libwrap0 2>/dev/null)
+    mkdir -p "$pulse_root"
+    for deb in "$debs"/*.deb; do dpkg -x "$deb" "$pulse_root"; done
+    rm -rf "$debs"
+  fi
+fi

@@ -47,8 +47,10 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # whose width is no multiple of 16, to their last column, an interlaced clip
 # deinterlaced, AV1 and ProRes played, a codec the build lacks named in the
 # log, the picture drawn again when a window over it goes, the media check
-# of the video folder on and off, and last WM_CLOSE
-# while playing and with a dialog open (a clean quit, as the installer closes
+# of the video folder on and off, exhibit.json's volume with its ceiling and a
+# change of it gliding, its output chosen by name through WASAPI on a private
+# PulseAudio server, and last WM_CLOSE while playing and with a dialog open (a
+# clean quit, as the installer closes
 # the kiosk) and the end of the session (which ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
@@ -92,6 +94,8 @@ e2e_started=$SECONDS
     test_picture_edges.PictureEdges \
     test_any_screen.UncoveredPicture \
     test_media_check.MediaCheck \
+    test_exhibit_sound.ExhibitSound \
+    test_sound_device.SoundDevice \
     test_stop_requests.WindowCloseRequest
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"

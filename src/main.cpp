@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     cli.add_option("--config", args.config, "Path to config.json (default: ./config.json)")->option_text("<CONFIG>");
     cli.add_option("--mapping", args.mapping, "Path to mapping.json (default: ./mapping.json)")
         ->option_text("<MAPPING>");
+    cli.add_option("--exhibit", args.exhibit,
+                   "Path to exhibit.json, the settings beyond config.json, read again with --watch (default: "
+                   "./exhibit.json; none there: all of them off)")
+        ->option_text("<FILE>");
     cli.add_flag("--windowed", args.windowed, "Run in windowed mode instead of fullscreen");
     cli.add_flag("--watch", args.watch,
                  "Take up changes other programs make to the config and mapping files and to the video folder "
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) { return exit_for_command_line(cli, e); }
     args.metrics_interval = std::chrono::milliseconds(metrics_interval_ms);
     if (args.media_check.normalize) args.media_check.enabled = true;
+    args.exhibit_named = cli.count("--exhibit") > 0;
     if (!video_pictures.empty()) args.video_pictures = video_pictures == "yuv" ? PictureKind::Yuv : PictureKind::Bgra;
 
     // Before the log: a second kiosk must not write into the first one's.

@@ -12,6 +12,7 @@
 
 #include "common/clock.h"
 #include "config/config.h"
+#include "config/exhibit_settings.h"
 #include "config/known_file_contents.h"
 
 namespace tessivo {
@@ -74,6 +75,11 @@ struct VideoFolderChanged {
     std::optional<std::vector<std::string>> videos;  // none: unreadable
     bool operator==(const VideoFolderChanged&) const = default;
 };
+// exhibit.json was read again (or went): what it now turns on.
+struct ExhibitFileChanged {
+    ExhibitSettings exhibit;
+    bool operator==(const ExhibitFileChanged&) const = default;
+};
 // A save of mapping.json after an assignment (a video) or a deletion (none)
 // has ended, on the thread that writes it.
 struct MappingSaved {
@@ -101,7 +107,7 @@ using ActionVariant =
                  actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
                  actions::RowDown, actions::Left, actions::Right, actions::Activate, actions::ConfigFileChanged,
                  actions::MappingFileChanged, actions::VideoFolderChanged, actions::MappingSaved,
-                 actions::MappingsListed>;
+                 actions::MappingsListed, actions::ExhibitFileChanged>;
 
 // `Action::TagScanned{"0004567890"}` reads as in the design notes.
 struct Action : ActionVariant {
@@ -140,9 +146,10 @@ struct Action : ActionVariant {
     using VideoFolderChanged = actions::VideoFolderChanged;
     using MappingSaved = actions::MappingSaved;
     using MappingsListed = actions::MappingsListed;
+    using ExhibitFileChanged = actions::ExhibitFileChanged;
 };
 
-static_assert(std::variant_size_v<ActionVariant> == 34);
+static_assert(std::variant_size_v<ActionVariant> == 35);
 
 using Actions = std::vector<Action>;
 

@@ -242,6 +242,14 @@ void on_config_file_changed(KioskApp& app, const Action::ConfigFileChanged& chan
     }
 }
 
+// Sound follows at once, gliding to its new level; another output is taken
+// up when the next video starts.
+void on_exhibit_file_changed(KioskApp& app, const Action::ExhibitFileChanged& changed) {
+    const ExhibitSettings before = std::exchange(app.exhibit, changed.exhibit);
+    app.player.set_volume(static_cast<float>(sound_volume(app.exhibit, VideoPlayer::kDefaultVolume)));
+    if (before.sound.device != app.exhibit.sound.device) app.player.set_audio_device(app.exhibit.sound.device);
+}
+
 // The status line tells the operator when another program's file undid the
 // assignment just made: the tag plays what that file says.
 void note_replaced_assignment(KioskApp& app, AdminState& admin) {
@@ -448,6 +456,7 @@ void apply_action(KioskApp& app, const Action& action) {
                    [&](const Action::VideoFolderChanged& a) { on_video_folder_changed(app, a); },
                    [&](const Action::MappingSaved& a) { on_mapping_saved(app, a); },
                    [&](const Action::MappingsListed& a) { on_mappings_listed(app, a); },
+                   [&](const Action::ExhibitFileChanged& a) { on_exhibit_file_changed(app, a); },
                },
                static_cast<const ActionVariant&>(action));
 }

@@ -19,11 +19,18 @@ std::optional<std::vector<std::string>> videos_in(const std::string& folder) {
 }  // namespace
 
 FileReloader::FileReloader(std::string config_path, std::string mapping_path, std::string video_directory,
-                           std::shared_ptr<KnownFileContents> known)
+                           std::shared_ptr<KnownFileContents> known, std::string exhibit_path, bool exhibit_required)
     : config_path_(std::move(config_path)),
       mapping_path_(std::move(mapping_path)),
       config_(normal_absolute_path(config_path_)),
       mapping_(normal_absolute_path(mapping_path_)),
+      exhibit_path_(std::move(exhibit_path)),
+      exhibit_(exhibit_path_.empty() ? std::filesystem::path{} : normal_absolute_path(exhibit_path_)),
+      exhibit_required_(exhibit_required),
+      // As read at start, so that only a change is taken up.
+      exhibit_seen_(exhibit_path_.empty()
+                        ? std::nullopt
+                        : std::optional(version_of(read_exhibit_file(exhibit_path_, exhibit_required_).source))),
       known_(std::move(known)),
       video_directory_(std::move(video_directory)),
       video_folder_(normal_absolute_path(video_directory_)),
@@ -46,6 +53,7 @@ void FileReloader::changed(const std::string& path) {
     // list) may hold a new version of the file.
     const std::array<bool, kWhichCount> hit{p == config_ || p == config_.parent_path(),
                                             p == mapping_ || p == mapping_.parent_path(),
+                                            !exhibit_.empty() && (p == exhibit_ || p == exhibit_.parent_path()),
                                             p == video_folder_ || p.parent_path() == video_folder_};
     bool any = false;
     for (uint8_t which = 0; which < kWhichCount; ++which) {
@@ -102,6 +110,7 @@ void FileReloader::reload(Which which, const std::string& video_directory) {
     switch (which) {
         case ConfigFile: return reload_config();
         case MappingFile: return reload_mapping();
+        case ExhibitFile: return reload_exhibit();
         case VideoFolder: {
             Action listed = Action::VideoFolderChanged{video_directory, videos_in(video_directory)};
             const std::lock_guard lock(mutex_);
@@ -168,6 +177,28 @@ void FileReloader::reload_mapping() {
     Action changed = Action::MappingFileChanged{
         std::make_shared<std::unordered_map<std::string, std::string>>(std::move(table.value())), std::move(sorted),
         version, own_saves_before};
+    const std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(changed));
+}
+
+// Unlike the other files, one that went or broke turns its features off: the
+// file says what is on, and nothing else does.
+void FileReloader::reload_exhibit() {
+    ExhibitReading reading = read_exhibit_file(exhibit_path_, exhibit_required_);
+    const FileVersion seen = version_of(reading.source);
+    if (exhibit_seen_ == seen) return;  // no change since the last reading
+    exhibit_seen_ = seen;
+    if (reading.error) {
+        logs::core().error("{}: {}; its settings are off", reading.error->message, reading.error->cause);
+    } else {
+        for (const std::string& warning : reading.warnings)
+            logs::core().warn("Exhibit file {}: {}", exhibit_path_, warning);
+        if (reading.settings.present)
+            logs::core().info("Exhibit file {} was changed; reloaded", exhibit_path_);
+        else
+            logs::core().info("Exhibit file {} is gone; its settings are off", exhibit_path_);
+    }
+    Action changed = Action::ExhibitFileChanged{std::move(reading.settings)};
     const std::lock_guard lock(mutex_);
     ready_.push_back(std::move(changed));
 }

@@ -25,9 +25,11 @@ class FileReloader {
 public:
     static constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
 
-    // `config_path` and `mapping_path` as the kiosk was given them.
+    // `config_path` and `mapping_path` as the kiosk was given them;
+    // `exhibit_path` empty: no exhibit file is followed.
     FileReloader(std::string config_path, std::string mapping_path, std::string video_directory,
-                 std::shared_ptr<KnownFileContents> known);
+                 std::shared_ptr<KnownFileContents> known, std::string exhibit_path = {},
+                 bool exhibit_required = false);
     // Drops what is still waiting and joins the thread.
     ~FileReloader();
     FileReloader(const FileReloader&) = delete;
@@ -41,11 +43,13 @@ public:
     Actions take_ready();
 
 private:
-    enum Which : uint8_t { ConfigFile = 0, MappingFile = 1, VideoFolder = 2, kWhichCount = 3 };
+    // Read in this order when several are due at once.
+    enum Which : uint8_t { ConfigFile = 0, MappingFile = 1, ExhibitFile = 2, VideoFolder = 3, kWhichCount = 4 };
     void run();
     void reload(Which which, const std::string& video_directory);
     void reload_config();
     void reload_mapping();
+    void reload_exhibit();
     // Reads `path`; none when unreadable, unchanged or already refused.
     std::optional<std::string> read_changed(const std::string& path, Which which);
     void refuse(Which which, FileVersion version, const Error& error);
@@ -54,6 +58,10 @@ private:
     const std::string mapping_path_;
     const std::filesystem::path config_;   // absolute, normal
     const std::filesystem::path mapping_;  // absolute, normal
+    const std::string exhibit_path_;
+    const std::filesystem::path exhibit_;  // absolute, normal; empty: none
+    const bool exhibit_required_;
+    std::optional<FileVersion> exhibit_seen_;  // reloader thread only: what the last reading gave
     std::shared_ptr<KnownFileContents> known_;
     std::array<std::optional<FileVersion>, kWhichCount> refused_;  // reloader thread only: last logged as bad
 

@@ -16,6 +16,7 @@
 #include "common/clock.h"
 #include "config/config.h"
 #include "config/config_saver.h"
+#include "config/exhibit_settings.h"
 #include "config/known_file_contents.h"
 #include "config/tag_mapping_store.h"
 #include "input/tag_reader.h"
@@ -56,6 +57,8 @@ struct KioskApp {
     // later frame (tests wait for all of it).
     SteadyClock::duration background_wait = std::chrono::milliseconds(20);
     uint64_t mapping_lists_asked = 0;  // numbers the Manage list requests
+    // What exhibit.json turns on; nothing when there is none.
+    ExhibitSettings exhibit{};
 };
 
 }  // namespace tessivo

@@ -117,9 +117,11 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     if (!store) return store.error();
 
     TagReader reader(config->input_timeout_ms, args.mock);
+    ExhibitSettings exhibit = load_exhibit_file(args.exhibit, args.exhibit_named);
     PlayerViewOpener opener = player_module_opener();
     if (args.media_check.enabled) opener = pausing_while_opening(std::move(opener), background.opening_pause);
-    VideoPlayer player(open_sdl_audio_output(), std::move(opener));
+    VideoPlayer player(open_sdl_audio_output(exhibit.sound.device), std::move(opener));
+    player.set_volume(static_cast<float>(sound_volume(exhibit, VideoPlayer::kDefaultVolume)));
 
     IdleScreenState idle;
     auto videos = list_videos(config->video_directory);
@@ -153,6 +155,7 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .effects = {},
         .config_saver = std::make_unique<ConfigSaver>(args.watch ? known_files : nullptr),
         .known_files = known_files,
+        .exhibit = std::move(exhibit),
     });
     app->effects = real_effects(*app);
     // Keys typed into a dialog must not replay in the kiosk afterwards.
@@ -234,7 +237,7 @@ private:
             if (!tag_device_)
                 logs::core().error("Failed to read tag reader device: {}: not supported here", args_.reader);
         }
-        if (args_.watch) file_watching_ = FileWatching::start(*app_);
+        if (args_.watch) file_watching_ = FileWatching::start(*app_, args_.exhibit, args_.exhibit_named);
         return {};
     }
 

@@ -15,6 +15,8 @@ struct Args {
     bool mock = false;
     std::string config = "./config.json";
     std::string mapping = "./mapping.json";
+    std::string exhibit = "./exhibit.json";
+    bool exhibit_named = false;  // given by --exhibit: then it must be there
     bool windowed = false;
     bool watch = false;  // take up other programs' changes to the files and the video folder
     std::string reader;  // the tag reader's own input device; empty: its keys come through the window

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/logging.h"
+#include "player/output_gain.h"
 
 namespace tessivo {
 namespace {
@@ -15,10 +17,11 @@ constexpr int kChannels = 2;
 constexpr Uint16 kBufferFrames = 1024;  // ~23 ms: low latency without underruns on a busy machine
 
 // SDL's error text without its own closing full stop (Windows' messages have
-// one), since the log line goes on after it.
+// one) or a colon with no reason after it, since the log line goes on after it.
 std::string sdl_reason() {
     std::string reason = SDL_GetError();
-    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\n'))
+    while (!reason.empty() &&
+           (reason.back() == '.' || reason.back() == ':' || reason.back() == ' ' || reason.back() == '\n'))
         reason.pop_back();
     return reason;
 }
@@ -26,27 +29,50 @@ std::string sdl_reason() {
 class SdlAudioOutput final : public AudioSink {
 public:
     // `subsystem_up`: SDL's audio subsystem started (stopped again at destruction).
-    explicit SdlAudioOutput(bool subsystem_up) : subsystem_up_(subsystem_up) {}
+    SdlAudioOutput(bool subsystem_up, std::string wanted) : wanted_(std::move(wanted)), subsystem_up_(subsystem_up) {}
     ~SdlAudioOutput() override {
         close();
         if (subsystem_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    // Opens the default device, paused; false with SDL's error text kept.
+    // Opens the preferred device, else the default one, paused; false with
+    // SDL's error text kept.
     bool open() {
-        SDL_AudioSpec wanted{};
-        wanted.freq = kSampleRate;
-        wanted.format = AUDIO_F32LSB;
-        wanted.channels = kChannels;
-        wanted.samples = kBufferFrames;
-        wanted.callback = &SdlAudioOutput::callback;
-        wanted.userdata = this;
-        SDL_AudioSpec obtained{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device_ == 0) return false;
-        opened_once_ = true;
-        held_seconds_ = static_cast<double>(obtained.samples) / kSampleRate;
+        in_use_.clear();
+        if (wanted_.empty()) return open_named(nullptr);
+        const std::string match = first_output_containing(wanted_);
+        if (!match.empty()) {
+            if (open_named(match.c_str())) {
+                in_use_ = match;
+                note_choice(spdlog::level::info, "Audio device: " + match + " (asked for \"" + wanted_ + "\")");
+                return true;
+            }
+            note_choice(spdlog::level::warn,
+                        "Failed to open audio device " + match + ": " + sdl_reason() + "; using the default device");
+        } else {
+            note_choice(spdlog::level::warn,
+                        "No audio device named like \"" + wanted_ + "\"; using the default device");
+        }
+        if (!open_named(nullptr)) return false;
+        note_choice(spdlog::level::info, "Audio device: " + default_output_name() + " (the default)");
         return true;
+    }
+
+    void set_gain(float gain) override { gain_.set(gain); }
+
+    void prefer_device(const std::string& name) override { wanted_ = name; }
+
+    void before_video() override {
+        if (device_ == 0 || lost()) return;  // a lost device is opened again anyway
+        if (in_use_.empty()) {
+            // On the default: move when the preferred one is there now.
+            if (wanted_.empty() || first_output_containing(wanted_).empty()) return;
+        } else if (!wanted_.empty() && in_use_.find(wanted_) != std::string::npos && is_listed(in_use_)) {
+            // Still there. A sound server may move the stream of a device that
+            // went to another one without the device being reported lost.
+            return;
+        }
+        reopen();
     }
 
     AudioSpec spec() const override { return AudioSpec{kSampleRate, kChannels}; }
@@ -104,6 +130,58 @@ public:
     }
 
 private:
+    // Each line once in a row: a missing device is tried every few seconds.
+    void note_choice(spdlog::level::level_enum level, std::string line) {
+        if (line == last_choice_) return;
+        logs::player().log(level, "{}", line);
+        last_choice_ = std::move(line);
+    }
+
+    // The first playback device whose name holds `text`, as written; empty: none.
+    static std::string first_output_containing(const std::string& text) {
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            if (name != nullptr && std::string_view(name).find(text) != std::string_view::npos) return name;
+        }
+        return {};
+    }
+
+    static bool is_listed(const std::string& name) {
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i) {
+            const char* listed = SDL_GetAudioDeviceName(i, 0);
+            if (listed != nullptr && name == listed) return true;
+        }
+        return false;
+    }
+
+    static std::string default_output_name() {
+        char* name = nullptr;
+        SDL_AudioSpec spec{};
+        if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || name == nullptr) return "the system's default output";
+        std::string text = name;
+        SDL_free(name);
+        return text;
+    }
+
+    // `name` null: the default device.
+    bool open_named(const char* name) {
+        SDL_AudioSpec wanted{};
+        wanted.freq = kSampleRate;
+        wanted.format = AUDIO_F32LSB;
+        wanted.channels = kChannels;
+        wanted.samples = kBufferFrames;
+        wanted.callback = &SdlAudioOutput::callback;
+        wanted.userdata = this;
+        SDL_AudioSpec obtained{};
+        device_ = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+        if (device_ == 0) return false;
+        opened_once_ = true;
+        held_seconds_ = static_cast<double>(obtained.samples) / kSampleRate;
+        return true;
+    }
+
     void close() {
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -118,8 +196,13 @@ private:
         } else {
             std::memset(stream, 0, static_cast<std::size_t>(bytes));
         }
+        self->gain_.apply(reinterpret_cast<float*>(stream), frames, kChannels);
     }
 
+    std::string wanted_;       // the preferred device's name, or part of it; empty: the default
+    std::string in_use_;       // the open device's name when opened by name; empty: the default
+    std::string last_choice_;  // the last line note_choice() logged
+    OutputGain gain_{kSampleRate, 1.0f};
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_up_ = false;
     bool opened_once_ = false;
@@ -130,10 +213,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioSink> open_sdl_audio_output() {
+std::unique_ptr<AudioSink> open_sdl_audio_output(const std::string& device) {
     SDL_SetHint("SDL_NO_SIGNAL_HANDLERS", "1");
     const bool subsystem_up = SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    auto output = std::make_unique<SdlAudioOutput>(subsystem_up);
+    auto output = std::make_unique<SdlAudioOutput>(subsystem_up, device);
     if (!subsystem_up || !output->open()) {
         // Kept as a lost device: the player tries it again until sound comes
         // (a kiosk may start before its sound server).

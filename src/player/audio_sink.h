@@ -3,6 +3,7 @@
 // 44100 Hz, stereo, 32-bit float). The player installs a mixer that the
 // device's own thread calls for every buffer; it must not block or allocate.
 #include <functional>
+#include <string>
 
 namespace tessivo {
 
@@ -29,6 +30,15 @@ public:
     virtual bool reopen() = 0;
     // Whether a device was ever open: one that never was is missing, not lost.
     virtual bool ever_opened() const { return true; }
+    // Any thread: the level everything played is scaled by, reached by a
+    // 50 ms glide from the current one so that no change clicks.
+    virtual void set_gain(float gain) = 0;
+    // The output to use: the first whose name contains `name` (as written),
+    // else the default; empty: the default. Taken up by before_video().
+    virtual void prefer_device(const std::string& /*name*/) {}
+    // Before each video, never during one: moves to the preferred output when
+    // it is there now and another one is in use (a screen switched on late).
+    virtual void before_video() {}
 };
 
 }  // namespace tessivo

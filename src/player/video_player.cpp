@@ -33,7 +33,10 @@ void reopen_lost_audio(AudioSink& audio) {
 
 Result<std::unique_ptr<PlayerView>> open_started(const PlayerViewOpener& open_view, const PlayerOptions& options,
                                                  AudioSink* audio, const std::string& path) {
-    if (audio) reopen_lost_audio(*audio);
+    if (audio) {
+        audio->before_video();
+        reopen_lost_audio(*audio);
+    }
     auto view = open_view(utf8_lossy(path), options);
     if (!view) return Error::make("Failed to create video player for: " + path, view.error().detailed());
     if (audio && !audio->lost()) {
@@ -56,6 +59,7 @@ VideoPlayer::VideoPlayer(std::unique_ptr<AudioSink> audio, PlayerViewOpener open
         worker_ = std::make_unique<SerialWorker>();
         run_ = [worker = worker_.get()](std::function<void()> task) { worker->post(std::move(task)); };
     }
+    update_gain();
 }
 
 // The views go, on the worker, before the audio device they feed.
@@ -67,9 +71,12 @@ VideoPlayer::~VideoPlayer() {
 
 VideoPlayer::VideoPlayer(VideoPlayer&&) noexcept = default;
 
-Status VideoPlayer::play(const std::string& path) {
+Status VideoPlayer::play(const std::string& path, float video_gain) {
     stop();
     if (!file_exists(path)) return Error::make("Video file not found: " + path);
+    // The last video is silent now: its gain gives way to this one's.
+    video_gain_ = video_gain;
+    update_gain();
 
     logs::player().info("Playing video: {}", path);
     uint64_t id = 0;
@@ -129,6 +136,21 @@ std::optional<Status> VideoPlayer::take_open_outcome() {
     view_ = std::move(opened_);
     opening_ = false;
     return Status{};
+}
+
+void VideoPlayer::set_volume(float volume) {
+    volume_ = volume;
+    update_gain();
+}
+
+void VideoPlayer::set_audio_device(const std::string& name) {
+    if (!audio_) return;
+    // In order with the opens: the device changes only between videos.
+    run_([audio = audio_.get(), name] { audio->prefer_device(name); });
+}
+
+void VideoPlayer::update_gain() {
+    if (audio_) audio_->set_gain(volume_ * video_gain_);
 }
 
 void VideoPlayer::keep_audio_ready(Instant now) {

@@ -34,7 +34,9 @@ struct PictureSize {
 struct PlayerOptions {
     double open_timeout_seconds = 5.0;   // a source that stalls while opening fails
     double stall_timeout_seconds = 5.0;  // no packet, frame or sound for this long: ended
-    float volume = 0.5f;
+    // The view's own scale of its sound; the kiosk's level is the output's
+    // gain (VideoPlayer::set_volume).
+    float volume = 1.0f;
     bool looping = true;
     // The size in pixels a picture of the given display size (its pixel
     // shape corrected, rotation applied) takes on screen; empty: that size. Pictures are converted
@@ -113,7 +115,9 @@ public:
 
     // Stops the current video first, then starts opening `path` in the
     // background. Fails at once only with "Video file not found: {}".
-    Status play(const std::string& path);
+    // `video_gain` (linear) is this video's own correction of its loudness;
+    // the output plays at the volume times it.
+    Status play(const std::string& path, float video_gain = 1.0f);
     // The outcome of the open play() started, exactly once: none while it
     // runs (or when none runs); success once the view's first picture is
     // ready (view() then holds it); or "Failed to create video player for: {}"
@@ -128,6 +132,13 @@ public:
     // device is tried again every kAudioRetryInterval ("Audio device reopened"
     // once it works).
     void keep_audio_ready(Instant now);
+    // The output's level (kDefaultVolume until set), glided to over 50 ms,
+    // also in the middle of a video.
+    void set_volume(float volume);
+    float volume() const { return volume_; }
+    // The output the next videos play on (AudioSink::prefer_device): taken up
+    // when the next video starts, never during one.
+    void set_audio_device(const std::string& name);
     // Options for the views that later play() calls open.
     void set_view_options(PlayerOptions options) { options_ = std::move(options); }
     // Called from other threads whenever take_open_outcome() may have news,
@@ -142,14 +153,18 @@ public:
     bool has_audio() const { return audio_ != nullptr; }
 
     static constexpr SteadyClock::duration kAudioRetryInterval = std::chrono::seconds(2);
+    static constexpr float kDefaultVolume = 0.5f;
 
 private:
     struct OpenSlot;  // where the background open leaves its result
     void dispose(std::unique_ptr<PlayerView> view);
+    void update_gain();
 
     std::unique_ptr<AudioSink> audio_;  // used by the background work
     PlayerViewOpener open_view_;
     PlayerOptions options_;
+    float volume_ = kDefaultVolume;
+    float video_gain_ = 1.0f;
     std::function<void()> wake_;
     std::shared_ptr<OpenSlot> slot_;
     bool opening_ = false;

@@ -116,6 +116,55 @@ TEST(FileReloader, ABrokenFileIsLoggedOnceWithItsPositionAndAppliedOnceItParses)
     EXPECT_EQ(*std::get<Action::MappingFileChanged>(ready[0]).table, (Table{{"0000000001", "a.mp4"}}));
 }
 
+// Unlike the other files, exhibit.json turns its features off when it goes or
+// breaks, and one that was not there at start is taken up when it comes.
+TEST(FileReloader, TheExhibitFileComesChangesBreaksAndGoes) {
+    test::ScratchFolder dir;
+    const std::string exhibit = dir.path("exhibit.json");
+    std::filesystem::create_directories(dir.path("videos"));
+    FileReloader reloader{dir.path("config.json"), dir.path("mapping.json"), dir.path("videos"),
+                          std::make_shared<KnownFileContents>(), exhibit};
+    test::LogCapture log{&logs::core};
+    const auto next = [&](const std::string* text) {
+        if (text)
+            test::write_file(exhibit, *text);
+        else
+            std::filesystem::remove(exhibit);
+        reloader.changed(exhibit);
+        reloader.changed(dir.path("videos"));  // a marker that arrives after the file was read
+        Actions ready;
+        while (ready.empty() || !std::holds_alternative<Action::VideoFolderChanged>(ready.back())) {
+            Actions more = wait_for_actions(reloader);
+            if (more.empty()) break;
+            ready.insert(ready.end(), more.begin(), more.end());
+        }
+        std::vector<ExhibitSettings> seen;
+        for (const Action& a : ready)
+            if (const auto* changed = std::get_if<Action::ExhibitFileChanged>(&a)) seen.push_back(changed->exhibit);
+        return seen;
+    };
+    ExhibitSettings quiet;
+    quiet.present = true;
+    quiet.sound.volume = 0.2;
+    const std::string good = R"({"sound": {"volume": 0.2}})";
+    const std::string broken = R"({"sound": {"volume": 2}})";
+
+    EXPECT_EQ(next(&good), std::vector{quiet});
+    EXPECT_EQ(next(&good), std::vector<ExhibitSettings>{}) << "touched, not changed";
+    EXPECT_EQ(next(&broken), std::vector{ExhibitSettings{}});
+    EXPECT_TRUE(
+        log.contains("error Failed to parse exhibit file: " + exhibit + ": \"sound.volume\" must be from 0 to 1"))
+        << log.lines().back();
+    EXPECT_EQ(next(&broken), std::vector<ExhibitSettings>{}) << "still broken: no second line";
+    EXPECT_EQ(next(&good), std::vector{quiet});
+    EXPECT_EQ(next(nullptr), std::vector{ExhibitSettings{}});
+    EXPECT_TRUE(log.contains("Exhibit file " + exhibit + " is gone; its settings are off"));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.find("Failed to parse exhibit") != std::string::npos; }),
+              1);
+}
+
 // ----- applying ------------------------------------------------------------------
 
 Action config_changed(const Config& config, const std::optional<std::vector<std::string>>& videos = std::nullopt) {

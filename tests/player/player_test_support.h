@@ -84,6 +84,19 @@ public:
         std::lock_guard lock(device_lock_);
         return static_cast<bool>(mixer_);
     }
+    void set_gain(float value) override { gain.store(value); }
+    void prefer_device(const std::string& name) override {
+        std::lock_guard lock(device_lock_);
+        preferred_ = name;
+    }
+    void before_video() override {
+        std::lock_guard lock(device_lock_);
+        devices_at_video_start.push_back(preferred_);
+    }
+    std::vector<std::string> video_start_devices() {
+        std::lock_guard lock(device_lock_);
+        return devices_at_video_start;
+    }
 
     std::atomic<bool> lost_flag{false};
     std::atomic<bool> reopen_works{true};
@@ -92,6 +105,7 @@ public:
     std::atomic<int> mixers_set{0};
     std::atomic<long> loud_samples{0};  // |sample| > 0.01
     std::atomic<long> callbacks{0};
+    std::atomic<float> gain{1.0f};
 
 private:
     void run() {
@@ -113,6 +127,8 @@ private:
 
     std::mutex device_lock_;
     Mixer mixer_;
+    std::string preferred_;                           // guarded by device_lock_
+    std::vector<std::string> devices_at_video_start;  // guarded by device_lock_: preferred_ at each before_video()
     std::atomic<bool> running_{false};
     std::atomic<bool> quit_{false};
     std::thread device_;  // last: starts after the fields above exist
@@ -179,8 +195,8 @@ inline bool eventually(const std::function<bool()>& done) {
 }
 
 // play() and the outcome of its open, as the kiosk sees them over its frames.
-inline Status play_now(VideoPlayer& player, const std::string& path) {
-    if (auto started = player.play(path); !started) return started;
+inline Status play_now(VideoPlayer& player, const std::string& path, float video_gain = 1.0f) {
+    if (auto started = player.play(path, video_gain); !started) return started;
     std::optional<Status> outcome;
     if (!eventually([&] { return (outcome = player.take_open_outcome()).has_value(); }))
         return Error::make("no open outcome in time");

@@ -33,6 +33,23 @@ TEST(VideoPlayer, PlaysAndStopsWithTheLogLinesOfTheSlot) {
     EXPECT_EQ(log.count("info Stopping video playback"), 1);
 }
 
+TEST(VideoPlayer, TheOutputPlaysAtTheVolumeTimesEachVideosGainAndMovesDeviceOnlyAtAStart) {
+    auto owned = std::make_unique<test::FakeAudioSink>();
+    auto& sink = *owned;
+    VideoPlayer player(std::move(owned), open_player_view);
+    EXPECT_EQ(sink.gain.load(), 0.5f) << "the fixed level from the start";
+    player.set_volume(0.4f);
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4"), 0.5f).ok());
+    EXPECT_FLOAT_EQ(sink.gain.load(), 0.2f);
+    player.set_volume(0.8f);  // during the video: this video's gain stays
+    EXPECT_FLOAT_EQ(sink.gain.load(), 0.4f);
+    player.set_audio_device("HDMI");
+    ASSERT_TRUE(test::play_now(player, media("h264_aac.mp4")).ok());
+    EXPECT_FLOAT_EQ(sink.gain.load(), 0.8f) << "the next video has its own gain";
+    EXPECT_EQ(sink.video_start_devices(), (std::vector<std::string>{"", "HDMI"}))
+        << "the device asked for during a video is looked for when the next one starts";
+}
+
 TEST(VideoPlayer, FailuresLeaveNothingLoaded) {
     struct Case {
         std::string path;
