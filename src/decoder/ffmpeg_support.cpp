@@ -76,4 +76,31 @@ void route_ffmpeg_log() {
     });
 }
 
+Result<CodecContextPtr> open_stream_decoder(const AVStream& stream, const AVCodec* codec, bool threaded) {
+    if (!codec) codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec) return Error::make(no_decoder_text(stream.codecpar->codec_id));
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) return Error::make("Out of memory");
+    int code = avcodec_parameters_to_context(context.get(), stream.codecpar);
+    if (code < 0) return Error::make("Cannot read codec parameters", av_error_text(code));
+    context->pkt_timebase = stream.time_base;
+    bound_decoder(*context);
+    if (threaded) {
+#if defined(__SANITIZE_THREAD__)
+        // FFmpeg's frame threads synchronise through atomics in uninstrumented
+        // code, which ThreadSanitizer reports as races; check our threads alone.
+        context->thread_count = 1;
+#else
+        // One per core. FFmpeg's automatic count adds one more, which keeps
+        // another picture in flight (3.5 MB at 1080p, 14 MB at 2160p) and
+        // measured no fewer dropped pictures here.
+        context->thread_count = av_cpu_count();
+#endif
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    code = avcodec_open2(context.get(), codec, nullptr);
+    if (code < 0) return Error::make(std::string("Cannot open decoder ") + codec->name, av_error_text(code));
+    return context;
+}
+
 }  // namespace tessivo

@@ -58,6 +58,10 @@ void bound_decoder(AVCodecContext& codec);
 // Once per process: caps FFmpeg's single allocations.
 void bound_ffmpeg_allocations();
 
+// A decoder for `stream` (`codec`, else the stream's own), bounded as above;
+// `threaded`: on every core, for the picture a visitor watches.
+Result<CodecContextPtr> open_stream_decoder(const AVStream& stream, const AVCodec* codec, bool threaded);
+
 // "no decoder for av1 in this build": a stream this FFmpeg cannot decode.
 std::string no_decoder_text(AVCodecID codec);
 

@@ -25,20 +25,8 @@ constexpr double kEndLookBackSeconds = 2.0;
 
 struct Stopped {};  // the caller asked the check to stop
 
-Result<CodecContextPtr> open_decoder(const AVStream& stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (!codec) return Error::make(no_decoder_text(stream.codecpar->codec_id));
-    CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context) return Error::make("Out of memory");
-    int code = avcodec_parameters_to_context(context.get(), stream.codecpar);
-    if (code < 0) return Error::make("Cannot read codec parameters", av_error_text(code));
-    context->pkt_timebase = stream.time_base;
-    context->thread_count = 1;  // a background check: one core at most
-    bound_decoder(*context);
-    code = avcodec_open2(context.get(), codec, nullptr);
-    if (code < 0) return Error::make(std::string("Cannot open decoder ") + codec->name, av_error_text(code));
-    return context;
-}
+// A background check: one core at most.
+Result<CodecContextPtr> open_decoder(const AVStream& stream) { return open_stream_decoder(stream, nullptr, false); }
 
 // Decodes one stream of an input, frame after frame.
 class StreamDecoder {

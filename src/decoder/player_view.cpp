@@ -13,33 +13,6 @@ namespace {
 
 constexpr auto kPollWhileEmpty = std::chrono::milliseconds(10);  // next picture not decoded yet
 
-Result<CodecContextPtr> open_decoder(const AVStream& stream, const AVCodec* codec, bool threaded) {
-    if (!codec) codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (!codec) return Error::make(no_decoder_text(stream.codecpar->codec_id));
-    CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context) return Error::make("Out of memory");
-    int code = avcodec_parameters_to_context(context.get(), stream.codecpar);
-    if (code < 0) return Error::make("Cannot read codec parameters", av_error_text(code));
-    context->pkt_timebase = stream.time_base;
-    bound_decoder(*context);
-    if (threaded) {
-#if defined(__SANITIZE_THREAD__)
-        // FFmpeg's frame threads synchronise through atomics in uninstrumented
-        // code, which ThreadSanitizer reports as races; check our threads alone.
-        context->thread_count = 1;
-#else
-        // One per core. FFmpeg's automatic count adds one more, which keeps
-        // another picture in flight (3.5 MB at 1080p, 14 MB at 2160p) and
-        // measured no fewer dropped pictures here.
-        context->thread_count = av_cpu_count();
-#endif
-        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    }
-    code = avcodec_open2(context.get(), codec, nullptr);
-    if (code < 0) return Error::make(std::string("Cannot open decoder ") + codec->name, av_error_text(code));
-    return context;
-}
-
 // Text the panel writes, or pictures it lays over the video.
 bool is_shown_subtitle(AVCodecID id) {
     const auto* descriptor = avcodec_descriptor_get(id);
@@ -82,10 +55,10 @@ Status PlayerViewImpl::open() {
     }
     const AVStream& stream = *format->streams[video];
     if (auto size = check_picture_size(stream.codecpar->width, stream.codecpar->height); !size) return size.error();
-    auto decoder = open_decoder(stream, codec, true);
+    auto decoder = open_stream_decoder(stream, codec, true);
     if (!decoder) return decoder.error();
     video_codec_ = std::move(decoder.value());
-    if (auto alone = open_decoder(stream, codec, false)) first_decoder_ = std::move(alone.value());
+    if (auto alone = open_stream_decoder(stream, codec, false)) first_decoder_ = std::move(alone.value());
     video_stream_ = video;
     video_time_base_ = stream.time_base;
     if (video_codec_->width <= 0 || video_codec_->height <= 0) return Error::make("Video has no picture size");
@@ -106,7 +79,7 @@ Status PlayerViewImpl::open() {
 
     const int subtitle = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, video, nullptr, 0);
     if (subtitle >= 0 && is_shown_subtitle(format->streams[subtitle]->codecpar->codec_id)) {
-        auto subtitle_decoder = open_decoder(*format->streams[subtitle], nullptr, false);
+        auto subtitle_decoder = open_stream_decoder(*format->streams[subtitle], nullptr, false);
         if (subtitle_decoder) {  // subtitles are a nicety: a video plays without them
             subtitle_codec_ = std::move(subtitle_decoder.value());
             subtitle_stream_ = subtitle;
@@ -142,7 +115,7 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
         if (named >= 0) return without_sound(Error::make(no_decoder_text(format->streams[named]->codecpar->codec_id)));
     }
     if (audio < 0) return without_sound(Error::make("no decoder", av_error_text(audio)));
-    auto decoder = open_decoder(*format->streams[audio], codec, false);
+    auto decoder = open_stream_decoder(*format->streams[audio], codec, false);
     if (!decoder) return without_sound(decoder.error());
 
     const AudioSpec spec = sink.spec();
