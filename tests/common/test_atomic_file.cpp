@@ -32,7 +32,7 @@ const std::string NEW = "{\n  \"new\": \"content, a bit longer than before\"\n}"
 
 TEST_F(AtomicFile, CreatesANewFileAsAPlainCreateWould) {
     TESSIVO_SKIP_ON_WINDOWS(test::kNoModeBits);
-    const mode_t previous = ::umask(027);
+    const auto previous = ::umask(027);
     const auto written = atomic_write_file(path("new.json"), NEW);
     ::umask(previous);
     ASSERT_TRUE(written.ok()) << written.error().message;

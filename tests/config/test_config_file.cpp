@@ -25,7 +25,7 @@ TEST(ConfigFile, MissingFileIsCreatedWithTheDefaults) {
     if (!test::kWindows) {
         EXPECT_EQ(
             test::mode_of(dir.path("config.json")), 0666u & ~[] {
-                const mode_t mask = ::umask(0);
+                const auto mask = ::umask(0);
                 ::umask(mask);
                 return static_cast<unsigned>(mask);
             }());
