@@ -21,6 +21,7 @@ struct Fade {
 struct PendingScan {
     std::optional<Instant> entered;  // the tag's Enter; none: not known
     WallTime at;                     // when the scan was handled
+    std::optional<double> gain_db{};  // the loudness correction played at, when normalizing
     bool operator==(const PendingScan&) const = default;
 };
 

@@ -111,7 +111,12 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                            note_play_error(app);
                            return;
                        }
-                       logs::core().info("Tag {} -> playing {}", tag, *video);
+                       PendingScan playing = scan;
+                       playing.gain_db = app.effects.loudness_gain_db(path);
+                       if (playing.gain_db)
+                           logs::core().info("Tag {} -> playing {} gain={:+.1f}dB", tag, *video, *playing.gain_db);
+                       else
+                           logs::core().info("Tag {} -> playing {}", tag, *video);
                        if (auto played = app.effects.play(path); !played) {
                            logs::core().error("Failed to play video: {}", played.error().message);
                            logs::log_cause(logs::core(), played.error());
@@ -120,7 +125,7 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                            return;
                        }
                        // Playing once its first picture is ready; logged once it is on screen.
-                       app.state = OpeningState{path, tag, scan};
+                       app.state = OpeningState{path, tag, playing};
                    },
                    [&](PlayingState&) { ignored(); },
                    [&](OpeningState&) { ignored(); },
