@@ -19,8 +19,8 @@ struct Fade {
 // A tag's scan whose play log line waits for its video's first picture on
 // screen, which gives the line its latency.
 struct PendingScan {
-    std::optional<Instant> entered;  // the tag's Enter; none: not known
-    WallTime at;                     // when the scan was handled
+    std::optional<Instant> entered;   // the tag's Enter; none: not known
+    WallTime at;                      // when the scan was handled
     std::optional<double> gain_db{};  // the loudness correction played at, when normalizing
     bool operator==(const PendingScan&) const = default;
 };

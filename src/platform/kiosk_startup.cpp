@@ -113,8 +113,7 @@ void follow_media_check(const Args& args, KioskApp& app, BackgroundWork& backgro
         logs::core().info("Media check stopped");
         return;
     }
-    logs::core().info("Media check: {}{}", app.config.video_directory,
-                      wanted.normalize ? " (measuring loudness)" : "");
+    logs::core().info("Media check: {}{}", app.config.video_directory, wanted.normalize ? " (measuring loudness)" : "");
     background.media_check = std::make_shared<MediaChecker>(MediaChecker::Options{
         .folder = app.config.video_directory,
         .cache_path = kMediaCheckCacheFile,

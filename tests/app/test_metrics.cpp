@@ -68,10 +68,15 @@ TEST(MetricsText, MediaCheckFiguresOnlyOnceTheCheckReports) {
 TEST(MetricsText, TheSoundDeviceOnlyWhileShownAndTheMediaCheckFiguresGoWhenItStops) {
     KioskMetrics metrics(Instant{});
     metrics.set_media_check({.checked = 2, .unplayable = 1});
-    metrics.set_sound_device("HDMI \"1\" \xc3\xa9" "cran");
+    metrics.set_sound_device(
+        "HDMI \"1\" \xc3\xa9"
+        "cran");
     std::string text = metrics_text(metrics.snapshot(Instant{}), "1");
     EXPECT_TRUE(has_line(text, "# TYPE tessivo_sound_device_info gauge"));
-    EXPECT_TRUE(has_line(text, "tessivo_sound_device_info{name=\"HDMI \\\"1\\\" \xc3\xa9" "cran\"} 1")) << text;
+    EXPECT_TRUE(has_line(text,
+                         "tessivo_sound_device_info{name=\"HDMI \\\"1\\\" \xc3\xa9"
+                         "cran\"} 1"))
+        << text;
     metrics.set_sound_device(std::nullopt);
     metrics.clear_media_check();
     text = metrics_text(metrics.snapshot(Instant{}), "1");

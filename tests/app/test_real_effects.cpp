@@ -9,8 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "app/kiosk_app.h"
 #include "app/kiosk_effects.h"
@@ -158,14 +158,15 @@ TEST(RealEffects, PlayGivesTheVideoTheMediaChecksLoudnessGain) {
             .folder = fx.dir.path("videos"),
             .cache_path = fx.dir.path("cache.json"),
             .settings = {.enabled = true, .normalize = normalize, .target_lufs = -23.0, .max_boost_db = 12.0},
-            .check = [](const std::string&, bool, const KeepChecking&) {
-                MediaCheck found;
-                found.playable = true;
-                found.has_sound = true;
-                found.loudness_measured = true;
-                found.loudness = Loudness{-33.0, -20.0};
-                return found;
-            },
+            .check =
+                [](const std::string&, bool, const KeepChecking&) {
+                    MediaCheck found;
+                    found.playable = true;
+                    found.has_sound = true;
+                    found.loudness_measured = true;
+                    found.loudness = Loudness{-33.0, -20.0};
+                    return found;
+                },
             .on_thread_start = {},
             .on_counts = {},
         });
