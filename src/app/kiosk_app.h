@@ -62,6 +62,9 @@ struct KioskApp {
     ExhibitSettings exhibit{};
     // The check of the video folder's files; null while none runs.
     std::shared_ptr<MediaChecker> media_check = nullptr;
+    // For the status screen: where tags and the exhibit settings come from.
+    std::string reader_device{};  // empty: the keyboard
+    std::string exhibit_path{};
 };
 
 }  // namespace tessivo

@@ -186,6 +186,9 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .config_saver = std::make_unique<ConfigSaver>(args.watch ? known_files : nullptr),
         .known_files = known_files,
         .exhibit = std::move(exhibit),
+        .media_check = nullptr,
+        .reader_device = args.reader,
+        .exhibit_path = args.exhibit,
     });
     app->effects = real_effects(*app);
     // Keys typed into a dialog must not replay in the kiosk afterwards.
