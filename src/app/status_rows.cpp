@@ -65,10 +65,11 @@ void add_tags(std::vector<StatusRow>& rows, const StatusState& status,
     size_t problems = 0;
     for (const auto& [tag, video] : status.mappings) {
         if (const auto bad = unplayable.find(video); bad != unplayable.end()) {
-            rows.push_back({StatusRowKind::Problem, tag + " -> " + video + ": will not play: " + bad->second->reason});
+            rows.push_back(
+                {StatusRowKind::Problem, fmt::format("{} -> {}: will not play: {}", tag, video, bad->second->reason)});
             ++problems;
         } else if (std::find(status.videos.begin(), status.videos.end(), video) == status.videos.end()) {
-            rows.push_back({StatusRowKind::Problem, tag + " -> " + video + ": file missing"});
+            rows.push_back({StatusRowKind::Problem, fmt::format("{} -> {}: file missing", tag, video)});
             ++problems;
         }
     }
