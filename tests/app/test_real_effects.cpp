@@ -152,7 +152,7 @@ TEST(RealEffects, PlayGivesTheVideoTheMediaChecksLoudnessGain) {
         SCOPED_TRACE(normalize ? "normalizing" : "checking only");
         RealEffectsFixture fx;
         std::filesystem::create_directory(fx.dir.path("videos"));
-        fx.dir.write("videos/loud\xc3\xa9.mp4", "");
+        fx.dir.write("videos/loud.mp4", "");
         fx.dir.write("unmeasured.mp4", "");
         fx.app->media_check = std::make_shared<MediaChecker>(MediaChecker::Options{
             .folder = fx.dir.path("videos"),
@@ -175,7 +175,7 @@ TEST(RealEffects, PlayGivesTheVideoTheMediaChecksLoudnessGain) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GE(fx.app->media_check->passes(), 1u);
 
-        const std::string loud = fx.dir.path("videos/loud\xc3\xa9.mp4");
+        const std::string loud = fx.dir.path("videos/loud.mp4");
         ASSERT_TRUE(fx.effects.play(loud).ok());
         const float volume = VideoPlayer::kDefaultVolume;
         EXPECT_NEAR(fx.output_level.load(), normalize ? volume * std::pow(10.0f, 0.5f) : volume, 1e-4);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/frame_logic.h"
 #include "app/status_rows.h"
 #include "app_fixture.h"
+#include "os/utf8_path.h"
 #include "support/log_capture.h"
 
 namespace tessivo {
@@ -119,9 +121,8 @@ std::shared_ptr<MediaChecker> checked(AppFixture& fx, std::map<std::string, Medi
         .folder = fx->config.video_directory,
         .cache_path = fx.dir.path("cache.json"),
         .settings = {.enabled = true, .normalize = normalize, .target_lufs = -23.0, .max_boost_db = 12.0},
-        .check = [verdicts](
-                     const std::string& path, bool,
-                     const KeepChecking&) { return verdicts.at(std::filesystem::path(path).filename().string()); },
+        .check = [verdicts](const std::string& path, bool,
+                            const KeepChecking&) { return verdicts.at(utf8_of(path_from_utf8(path).filename())); },
         .on_thread_start = {},
         .on_counts = {},
     });
@@ -145,7 +146,8 @@ bool has_row(const std::vector<StatusRow>& rows, StatusRowKind kind, const std::
 
 TEST(StatusRows, EachVideoWithWhatTheCheckFoundAndARedLineForEachThatWillNotPlayOrTagThatPlaysNothing) {
     const std::string cyrillic = "\xd0\xb2\xd0\xb8\xd0\xb4\xd0\xb5\xd0\xbe.mp4";
-    AppFixture fx({"good.mp4", "cut.mp4", cyrillic});
+    AppFixture fx({"good.mp4", "cut.mp4"});
+    std::ofstream(path_from_utf8(fx->config.video_directory) / path_from_utf8(cyrillic)) << "";  // named as on disk
     with_exhibit(fx);
     fx->exhibit.sound.device = "HDMI";
     fx->reader_device = "/dev/input/event7";
