@@ -14,7 +14,7 @@ namespace {
 using namespace admin_ui;
 
 constexpr float kMargin = 40.0f;
-constexpr float kRowSize = 18.0f;
+constexpr float kRowSize = 16.0f;  // one of the baked font sizes
 constexpr float kRowHeight = 26.0f;
 constexpr float kHintHeight = 70.0f;  // hint_bar's space below the rows
 
@@ -37,7 +37,7 @@ Actions draw_status_screen(const std::vector<StatusRow>& rows, size_t first_row)
     const Rect r = panel.rect();
     ImGui::SetCursorPos({kMargin, kMargin});
     ImGui::BeginGroup();
-    text("Status", 32, WHITE);
+    text("Status", 24, WHITE);
     space(12);
     const float rows_top = ImGui::GetCursorPosY();
     const float rows_bottom = r.h - kHintHeight;
