@@ -52,6 +52,9 @@ struct RowDown { bool operator==(const RowDown&) const = default; };
 struct Left { bool operator==(const Left&) const = default; };
 struct Right { bool operator==(const Right&) const = default; };
 struct Activate { bool operator==(const Activate&) const = default; };
+struct OpenStatus { bool operator==(const OpenStatus&) const = default; };
+struct ScrollStatus { int rows = 0; bool operator==(const ScrollStatus&) const = default; };
+struct CloseStatus { bool operator==(const CloseStatus&) const = default; };
 // clang-format on
 // Another program changed a file; read and parsed off the UI thread.
 struct ConfigFileChanged {
@@ -107,7 +110,8 @@ using ActionVariant =
                  actions::ClearVideoOrder, actions::SetLoopPlaylist, actions::SetFadeDuration, actions::RowUp,
                  actions::RowDown, actions::Left, actions::Right, actions::Activate, actions::ConfigFileChanged,
                  actions::MappingFileChanged, actions::VideoFolderChanged, actions::MappingSaved,
-                 actions::MappingsListed, actions::ExhibitFileChanged>;
+                 actions::MappingsListed, actions::ExhibitFileChanged, actions::OpenStatus, actions::ScrollStatus,
+                 actions::CloseStatus>;
 
 // `Action::TagScanned{"0004567890"}` reads as in the design notes.
 struct Action : ActionVariant {
@@ -147,9 +151,12 @@ struct Action : ActionVariant {
     using MappingSaved = actions::MappingSaved;
     using MappingsListed = actions::MappingsListed;
     using ExhibitFileChanged = actions::ExhibitFileChanged;
+    using OpenStatus = actions::OpenStatus;
+    using ScrollStatus = actions::ScrollStatus;
+    using CloseStatus = actions::CloseStatus;
 };
 
-static_assert(std::variant_size_v<ActionVariant> == 35);
+static_assert(std::variant_size_v<ActionVariant> == 38);
 
 using Actions = std::vector<Action>;
 

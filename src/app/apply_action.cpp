@@ -6,6 +6,7 @@
 #include "app/admin_navigation.h"
 #include "app/play_events.h"
 #include "app/settings_keys.h"
+#include "app/status_rows.h"
 #include "common/logging.h"
 #include "os/utf8_path.h"
 #include "player/video_library.h"
@@ -111,7 +112,12 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                            note_play_error(app);
                            return;
                        }
-                       logs::core().info("Tag {} -> playing {}", tag, *video);
+                       PendingScan playing = scan;
+                       playing.gain_db = app.effects.loudness_gain_db(path);
+                       if (playing.gain_db)
+                           logs::core().info("Tag {} -> playing {} gain={:+.1f}dB", tag, *video, *playing.gain_db);
+                       else
+                           logs::core().info("Tag {} -> playing {}", tag, *video);
                        if (auto played = app.effects.play(path); !played) {
                            logs::core().error("Failed to play video: {}", played.error().message);
                            logs::log_cause(logs::core(), played.error());
@@ -120,9 +126,10 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                            return;
                        }
                        // Playing once its first picture is ready; logged once it is on screen.
-                       app.state = OpeningState{path, tag, scan};
+                       app.state = OpeningState{path, tag, playing};
                    },
                    [&](PlayingState&) { ignored(); },
+                   [&](StatusState&) { logs::core().info("Tag scan ignored (status screen)"); },
                    [&](OpeningState&) { ignored(); },
                    [&](AdminState& admin) {
                        if (admin.selected_video >= admin.videos.size()) return;
@@ -373,6 +380,31 @@ void enter_admin(KioskApp& app) {
     if (auto done = app.background->run(std::move(task), app.background_wait)) apply_action(app, *done);
 }
 
+// The status screen, from the idle screen only, as admin mode asks for its
+// code; and only with an exhibit file in force, which is what brings it.
+void open_status(KioskApp& app) {
+    if (!is_idle(app.state) || !app.config.admin_code_enabled || !app.exhibit.present) return;
+    logs::core().info("Opening the status screen");
+    StatusState status;
+    if (auto listed = app.effects.list_videos(app.config.video_directory)) {
+        status.videos = std::move(listed.value());
+    } else {
+        logs::core().error("Failed to list videos: {}", listed.error().message);
+    }
+    status.mappings = app.mapping_store->snapshot();
+    sort_mappings(status.mappings);
+    app.state = std::move(status);
+}
+
+void scroll_status(KioskApp& app, int rows) {
+    auto* status = std::get_if<StatusState>(&app.state);
+    if (!status) return;
+    const size_t count = status_rows(app, *status).size();
+    const auto wanted = static_cast<int64_t>(status->first_row) + rows;
+    status->first_row =
+        static_cast<size_t>(std::clamp<int64_t>(wanted, 0, count == 0 ? 0 : static_cast<int64_t>(count) - 1));
+}
+
 void apply_action(KioskApp& app, const Action& action) {
     std::visit(Overloaded{
                    [&](const Action::TagScanned& a) { on_tag_scanned(app, a); },
@@ -457,6 +489,14 @@ void apply_action(KioskApp& app, const Action& action) {
                    [&](const Action::MappingSaved& a) { on_mapping_saved(app, a); },
                    [&](const Action::MappingsListed& a) { on_mappings_listed(app, a); },
                    [&](const Action::ExhibitFileChanged& a) { on_exhibit_file_changed(app, a); },
+                   [&](const Action::OpenStatus&) { open_status(app); },
+                   [&](const Action::ScrollStatus& a) { scroll_status(app, a.rows); },
+                   [&](const Action::CloseStatus&) {
+                       if (!is_status(app.state)) return;
+                       logs::core().info("Closing the status screen");
+                       app.state = IdleState{};
+                       app.tag_reader.clear_buffer();
+                   },
                },
                static_cast<const ActionVariant&>(action));
 }

@@ -25,6 +25,15 @@ void feed_tag_reader(KioskApp& app, const KeyPress& key, Actions& out) {
     }
 }
 
+// Ctrl+Shift+I opens the status screen from the idle screen; Up and Down scroll it.
+std::optional<Action> status_key(const AppState& state, const KeyPress& key) {
+    if (is_idle(state) && key.key == Key::I && key.ctrl && key.shift) return Action::OpenStatus{};
+    if (!is_status(state)) return std::nullopt;
+    if (key.key == Key::ArrowUp) return Action::ScrollStatus{-1};
+    if (key.key == Key::ArrowDown) return Action::ScrollStatus{1};
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
@@ -52,6 +61,9 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
             if (const auto* admin = std::get_if<AdminState>(&app.state)) {
                 actions = escape_response(*admin);
                 handle_keys = false;
+            } else if (is_status(app.state)) {
+                actions.push_back(Action::CloseStatus{});
+                handle_keys = false;
             } else if (is_idle(app.state)) {
                 logs::core().info("ESC pressed in idle mode, quitting...");
                 quit = true;
@@ -70,6 +82,7 @@ bool run_frame_logic(KioskApp& app, const KeyPresses& keys) {
                     Actions nav = translate_admin_key(*admin, key);
                     actions.insert(actions.end(), nav.begin(), nav.end());
                 }
+                if (auto status = status_key(app.state, key); status && !from_reader) actions.push_back(*status);
                 feed_tag_reader(app, key, actions);
             }
         }

@@ -20,6 +20,7 @@
 #include "config/known_file_contents.h"
 #include "config/tag_mapping_store.h"
 #include "input/tag_reader.h"
+#include "player/media_checker.h"
 #include "player/video_player.h"
 #include "version/update_channel.h"
 
@@ -59,6 +60,11 @@ struct KioskApp {
     uint64_t mapping_lists_asked = 0;  // numbers the Manage list requests
     // What exhibit.json turns on; nothing when there is none.
     ExhibitSettings exhibit{};
+    // The check of the video folder's files; null while none runs.
+    std::shared_ptr<MediaChecker> media_check = nullptr;
+    // For the status screen: where tags and the exhibit settings come from.
+    std::string reader_device{};  // empty: the keyboard
+    std::string exhibit_path{};
 };
 
 }  // namespace tessivo

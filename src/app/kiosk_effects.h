@@ -24,8 +24,14 @@ enum class SaveTiming : uint8_t {
 
 struct KioskEffects {
     // Stops the current video, then starts opening the one at `path` in the
-    // background. Fails at once only with "Video file not found: {}".
+    // background, at its loudness correction (loudness_gain_db). Fails at
+    // once only with "Video file not found: {}".
     std::function<Status(const std::string& path)> play;
+    // The loudness correction `play` gives the video at `path`, in dB, when
+    // videos are normalized (0 until the file is measured); none otherwise.
+    std::function<std::optional<double>(const std::string& path)> loudness_gain_db = [](const std::string&) {
+        return std::optional<double>{};
+    };
     // Stops the video playing or opening.
     std::function<void()> stop;
     // The outcome of the open `play` started, exactly once; none while it

@@ -1,5 +1,7 @@
 #include "app/kiosk_metrics.h"
 
+#include <utility>
+
 namespace tessivo {
 namespace {
 
@@ -34,6 +36,16 @@ void KioskMetrics::set_media_check(MediaCheckMetrics figures) {
     media_check_ = figures;
 }
 
+void KioskMetrics::clear_media_check() {
+    std::lock_guard lock(mutex_);
+    media_check_.reset();
+}
+
+void KioskMetrics::set_sound_device(std::optional<std::string> name) {
+    std::lock_guard lock(mutex_);
+    sound_device_ = std::move(name);
+}
+
 MetricsSnapshot KioskMetrics::snapshot(Instant now) const {
     MetricsSnapshot s;
     s.dropped_pictures = dropped_pictures_.load(std::memory_order_relaxed);
@@ -44,6 +56,7 @@ MetricsSnapshot KioskMetrics::snapshot(Instant now) const {
     s.scans = scans_;
     s.plays = plays_;
     s.media_check = media_check_;
+    s.sound_device = sound_device_;
     s.play_errors = play_errors_;
     s.seconds_since_last_scan = seconds_between(last_scan_.value_or(started_), now);
     return s;

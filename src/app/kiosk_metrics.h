@@ -34,6 +34,7 @@ struct MetricsSnapshot {
     double seconds_since_last_scan = 0.0;  // since start while nothing was scanned
     bool update_available = false;
     std::optional<MediaCheckMetrics> media_check;
+    std::optional<std::string> sound_device;  // the output in use, while an exhibit file is in force
 };
 
 class KioskMetrics {
@@ -52,6 +53,10 @@ public:
 
     // Any thread: the media check's latest figures.
     void set_media_check(MediaCheckMetrics figures);
+    // Any thread: the sound output shown; none: not shown.
+    void set_sound_device(std::optional<std::string> name);
+    // The media check stopped: its figures go.
+    void clear_media_check();
 
     // Any thread.
     MetricsSnapshot snapshot(Instant now) const;
@@ -68,6 +73,7 @@ private:
     uint64_t play_errors_ = 0;                         // guarded by mutex_
     std::optional<Instant> last_scan_;                 // guarded by mutex_
     std::optional<MediaCheckMetrics> media_check_;     // guarded by mutex_
+    std::optional<std::string> sound_device_;          // guarded by mutex_
 };
 
 }  // namespace tessivo

@@ -65,6 +65,10 @@ std::string metrics_text(const MetricsSnapshot& m, std::string_view version) {
         header(out, "tessivo_unplayable_videos", "gauge", "Checked files of the video folder that will not play.");
         sample(out, "tessivo_unplayable_videos", "", static_cast<double>(m.media_check->unplayable));
     }
+    if (m.sound_device) {
+        header(out, "tessivo_sound_device_info", "gauge", "The sound output in use, as the name label.");
+        sample(out, "tessivo_sound_device_info", "{name=" + quoted_label_value(*m.sound_device) + "}", 1);
+    }
     return out;
 }
 

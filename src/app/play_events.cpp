@@ -23,7 +23,7 @@ void log_played(KioskApp& app, const PendingScan& scan, const std::string& tag, 
     std::optional<Millis> latency;
     if (scan.entered && shown) latency = std::chrono::duration_cast<Millis>(saturating_elapsed(*scan.entered, *shown));
     app.metrics->count_scan(ScanOutcome::Played, app.effects.now());
-    log_record(app, ScanRecord{scan.at, tag, file_name_of(video_path), ScanOutcome::Played, latency});
+    log_record(app, ScanRecord{scan.at, tag, file_name_of(video_path), ScanOutcome::Played, latency, scan.gain_db});
 }
 
 }  // namespace

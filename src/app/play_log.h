@@ -24,7 +24,8 @@ struct ScanRecord {
     std::string tag;
     std::optional<std::string> video;  // none: the tag has no video
     ScanOutcome outcome = ScanOutcome::Played;
-    std::optional<Millis> latency;  // played: from the tag's Enter to its video's first picture on screen
+    std::optional<Millis> latency;    // played: from the tag's Enter to its video's first picture on screen
+    std::optional<double> gain_db{};  // played while normalizing: the loudness correction applied
 };
 
 struct VideoEndRecord {

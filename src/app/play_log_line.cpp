@@ -19,6 +19,7 @@ Json fields(const ScanRecord& scan) {
     Json line{
         {"event", "scan"}, {"tag", scan.tag}, {"video", or_null(scan.video)}, {"outcome", outcome_word(scan.outcome)}};
     if (scan.latency) line["latency_ms"] = scan.latency->count();
+    if (scan.gain_db) line["gain_db"] = std::round(*scan.gain_db * 10.0) / 10.0;
     return line;
 }
 

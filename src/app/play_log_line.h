@@ -1,6 +1,7 @@
 #pragma once
 // A play log record as one line of JSON, newline included, for example
 //   {"time":"2026-12-16T21:05:03.120+01:00","event":"scan","tag":"0004567890","video":"intro.mp4","outcome":"played","latency_ms":48}
+//   (with "gain_db":3.2 after the latency while videos are normalized)
 //   {"time":"2026-12-16T21:05:15.502+01:00","event":"end","tag":"0004567890","video":"intro.mp4","end_reason":"ended","seconds_played":12.34}
 // A missing video or tag is null; names that are not valid UTF-8 have U+FFFD
 // in place of the bad bytes, so every line parses.

@@ -84,19 +84,40 @@ struct BackgroundWork {
     std::unique_ptr<MetricsWriter> metrics;  // written once more as it goes, after the app's last frame
     // The media check gives way to every video that opens.
     std::shared_ptr<WorkPause> opening_pause = std::make_shared<WorkPause>();
-    std::unique_ptr<MediaChecker> media_check;  // stopped before the metrics' last write
+    std::shared_ptr<MediaChecker> media_check;  // stopped before the metrics' last write
 };
 
-// The media check of the video folder, when asked for: after the first
-// frame, through the decoder module, at idle priority.
-void start_media_check(const Args& args, KioskApp& app, BackgroundWork& background) {
-    if (!args.media_check.enabled || background.media_check) return;
-    logs::core().info("Media check: {}{}", app.config.video_directory,
-                      args.media_check.normalize ? " (measuring loudness)" : "");
-    background.media_check = std::make_unique<MediaChecker>(MediaChecker::Options{
+// An exhibit file in force checks the folder, and measures its loudness when
+// it normalizes; without one, only the hidden switches do.
+MediaCheckSettings media_check_settings(const Args& args, const ExhibitSettings& exhibit) {
+    if (!exhibit.present) return args.media_check;
+    const SoundSettings& sound = exhibit.sound;
+    return MediaCheckSettings{.enabled = true,
+                              .normalize = sound.normalize || args.media_check.normalize,
+                              .target_lufs = sound.target_lufs,
+                              .max_boost_db = sound.max_boost_db};
+}
+
+// The media check of the video folder, when asked for: through the decoder
+// module, at idle priority. Started again when the folder or its settings
+// change (the admin screens, a reloaded config or exhibit file).
+void follow_media_check(const Args& args, KioskApp& app, BackgroundWork& background) {
+    const MediaCheckSettings wanted = media_check_settings(args, app.exhibit);
+    const MediaChecker* running = background.media_check.get();
+    if (running && running->settings() == wanted && running->folder() == app.config.video_directory) return;
+    if (!running && !wanted.enabled) return;
+    app.media_check.reset();
+    background.media_check.reset();  // joined before the next one starts
+    app.metrics->clear_media_check();
+    if (!wanted.enabled) {
+        logs::core().info("Media check stopped");
+        return;
+    }
+    logs::core().info("Media check: {}{}", app.config.video_directory, wanted.normalize ? " (measuring loudness)" : "");
+    background.media_check = std::make_shared<MediaChecker>(MediaChecker::Options{
         .folder = app.config.video_directory,
         .cache_path = kMediaCheckCacheFile,
-        .settings = args.media_check,
+        .settings = wanted,
         .check = player_module_checker(),
         .pause = background.opening_pause,
         .on_thread_start = lower_to_idle_priority,
@@ -105,6 +126,14 @@ void start_media_check(const Args& args, KioskApp& app, BackgroundWork& backgrou
                 metrics->set_media_check({.checked = counts.checked, .unplayable = counts.unplayable});
             },
     });
+    app.media_check = background.media_check;
+}
+
+// The output in use, in the metrics while an exhibit file is in force.
+void show_sound_device(KioskApp& app) {
+    if (!app.exhibit.present) return app.metrics->set_sound_device(std::nullopt);
+    std::string in_use = app.player.audio_device_in_use();
+    app.metrics->set_sound_device(in_use.empty() ? std::nullopt : std::optional(std::move(in_use)));
 }
 
 Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& fonts, BackgroundWork& background) {
@@ -119,7 +148,8 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
     TagReader reader(config->input_timeout_ms, args.mock);
     ExhibitSettings exhibit = load_exhibit_file(args.exhibit, args.exhibit_named);
     PlayerViewOpener opener = player_module_opener();
-    if (args.media_check.enabled) opener = pausing_while_opening(std::move(opener), background.opening_pause);
+    // Without a check running nothing waits on the pause.
+    opener = pausing_while_opening(std::move(opener), background.opening_pause);
     VideoPlayer player(open_sdl_audio_output(exhibit.sound.device), std::move(opener));
     player.set_volume(static_cast<float>(sound_volume(exhibit, VideoPlayer::kDefaultVolume)));
 
@@ -156,6 +186,9 @@ Result<std::unique_ptr<KioskApp>> build_app(const Args& args, const BakedFonts& 
         .config_saver = std::make_unique<ConfigSaver>(args.watch ? known_files : nullptr),
         .known_files = known_files,
         .exhibit = std::move(exhibit),
+        .media_check = nullptr,
+        .reader_device = args.reader,
+        .exhibit_path = args.exhibit,
     });
     app->effects = real_effects(*app);
     // Keys typed into a dialog must not replay in the kiosk afterwards.
@@ -259,6 +292,10 @@ private:
         in_frame_ = false;
         if (stop_requested()) outcome.quit = true;
         if (file_watching_) file_watching_->follow(*app_);
+        if (shown_once_) {
+            follow_media_check(args_, *app_, background_);
+            show_sound_device(*app_);
+        }
         // Frame logic and layout, not rendering: what a screen's own work costs.
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady_now() - began);
         if (took >= kSlowFrame) logs::ui().debug("Slow frame: {} ms", took.count());
@@ -285,7 +322,8 @@ private:
         // The bake's thread starts before the module load: while a library loads,
         // starting a thread waits for it.
         bake_admin_names_ahead(app_->config, *app_->mapping_store, *fonts_);
-        start_media_check(args_, *app_, background_);  // its thread too
+        follow_media_check(args_, *app_, background_);  // its thread too
+        shown_once_ = true;
         start_loading_player_module();
     }
 
@@ -312,6 +350,7 @@ private:
     KeyPresses frame_keys_;
     std::unique_ptr<KioskFrame> frame_;
     bool in_frame_ = false;
+    bool shown_once_ = false;  // the first picture is on screen: background work may start
 };
 
 Status run_until_quit(const Args& args) {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,16 @@ public:
     // SDL's error text kept.
     bool open() {
         in_use_.clear();
-        if (wanted_.empty()) return open_named(nullptr);
+        if (wanted_.empty()) {
+            if (!open_named(nullptr)) return false;
+            note_in_use(default_output_name());
+            return true;
+        }
         const std::string match = first_output_containing(wanted_);
         if (!match.empty()) {
             if (open_named(match.c_str())) {
                 in_use_ = match;
+                note_in_use(match);
                 note_choice(spdlog::level::info, "Audio device: " + match + " (asked for \"" + wanted_ + "\")");
                 return true;
             }
@@ -54,8 +60,15 @@ public:
                         "No audio device named like \"" + wanted_ + "\"; using the default device");
         }
         if (!open_named(nullptr)) return false;
-        note_choice(spdlog::level::info, "Audio device: " + default_output_name() + " (the default)");
+        const std::string name = default_output_name();
+        note_in_use(name);
+        note_choice(spdlog::level::info, "Audio device: " + name + " (the default)");
         return true;
+    }
+
+    std::string device_in_use() const override {
+        std::lock_guard lock(shown_mutex_);
+        return shown_in_use_;
     }
 
     void set_gain(float gain) override { gain_.set(gain); }
@@ -130,6 +143,11 @@ public:
     }
 
 private:
+    void note_in_use(const std::string& name) {
+        std::lock_guard lock(shown_mutex_);
+        shown_in_use_ = name;
+    }
+
     // Each line once in a row: a missing device is tried every few seconds.
     void note_choice(spdlog::level::level_enum level, std::string line) {
         if (line == last_choice_) return;
@@ -202,6 +220,8 @@ private:
     std::string wanted_;       // the preferred device's name, or part of it; empty: the default
     std::string in_use_;       // the open device's name when opened by name; empty: the default
     std::string last_choice_;  // the last line note_choice() logged
+    mutable std::mutex shown_mutex_;
+    std::string shown_in_use_;  // guarded by shown_mutex_: what device_in_use() says
     OutputGain gain_{kSampleRate, 1.0f};
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_up_ = false;

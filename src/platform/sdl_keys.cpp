@@ -24,6 +24,7 @@ Key key_of(SDL_Keycode k) {
         case SDLK_LEFT: return Key::ArrowLeft;
         case SDLK_RIGHT: return Key::ArrowRight;
         case SDLK_a: return Key::A;
+        case SDLK_i: return Key::I;
         case SDLK_q: return Key::Q;
         default: return Key::Other;
     }

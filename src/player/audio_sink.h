@@ -39,6 +39,8 @@ public:
     // Before each video, never during one: moves to the preferred output when
     // it is there now and another one is in use (a screen switched on late).
     virtual void before_video() {}
+    // Any thread: the name of the output open now; empty when none is.
+    virtual std::string device_in_use() const { return {}; }
 };
 
 }  // namespace tessivo

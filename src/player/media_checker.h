@@ -31,6 +31,7 @@ struct MediaCheckSettings {
     bool normalize = false;  // measure loudness, and give gain_for() its answers
     double target_lufs = -23.0;
     double max_boost_db = 12.0;
+    bool operator==(const MediaCheckSettings&) const = default;
 };
 
 // Background work that gives way while a video opens. Nests: work resumes
@@ -81,6 +82,10 @@ public:
     // Any thread. The gain for the named video of the folder, in dB: 0 until
     // it is measured, and whenever not normalizing.
     double gain_for(const std::string& name) const;
+    bool normalizing() const { return options_.settings.normalize; }
+    // What it checks, as it was given.
+    const std::string& folder() const { return options_.folder; }
+    const MediaCheckSettings& settings() const { return options_.settings; }
     std::optional<MediaCheck> result_for(const std::string& name) const;
     MediaCheckCounts counts() const;
     // Passes over the whole folder finished so far.

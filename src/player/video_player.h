@@ -151,6 +151,8 @@ public:
     PlayerView* view() { return view_.get(); }
     const PlayerView* view() const { return view_.get(); }
     bool has_audio() const { return audio_ != nullptr; }
+    // Any thread: the output open now (AudioSink::device_in_use).
+    std::string audio_device_in_use() const { return audio_ ? audio_->device_in_use() : std::string{}; }
 
     static constexpr SteadyClock::duration kAudioRetryInterval = std::chrono::seconds(2);
     static constexpr float kDefaultVolume = 0.5f;

@@ -9,6 +9,7 @@
 #include "ui/idle_screen.h"
 #include "ui/placement.h"
 #include "ui/shown_texts.h"
+#include "ui/status_screen.h"
 #include "ui/ui_style.h"
 
 namespace tessivo {
@@ -87,6 +88,17 @@ Actions KioskFrame::draw_screen(KioskApp& app, Instant now, FrameOutcome& outcom
         return draw_admin_screen(*admin, ctx);
     }
     lists_baked_ = {};  // the next admin lists may lie where freed ones did
+    if (const auto* status = std::get_if<StatusState>(&app.state)) {
+        const std::vector<StatusRow> rows = status_rows(app, *status);
+        if (fonts_) {
+            // As on the admin screens: names in any script, never as boxes.
+            bool baked = true;
+            for (const StatusRow& row : rows) baked &= fonts_->need(row.text);
+            fonts_->bake_missing();
+            outcome.hold_picture = !baked;
+        }
+        return draw_status_screen(rows, status->first_row);
+    }
     draw_idle_screen(app.idle_screen, app.config, now);
     outcome.hold_picture = logo_awaited;
     return {};

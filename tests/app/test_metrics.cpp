@@ -65,6 +65,25 @@ TEST(MetricsText, MediaCheckFiguresOnlyOnceTheCheckReports) {
     EXPECT_TRUE(has_line(text, "tessivo_unplayable_videos 3"));
 }
 
+TEST(MetricsText, TheSoundDeviceOnlyWhileShownAndTheMediaCheckFiguresGoWhenItStops) {
+    KioskMetrics metrics(Instant{});
+    metrics.set_media_check({.checked = 2, .unplayable = 1});
+    metrics.set_sound_device(
+        "HDMI \"1\" \xc3\xa9"
+        "cran");
+    std::string text = metrics_text(metrics.snapshot(Instant{}), "1");
+    EXPECT_TRUE(has_line(text, "# TYPE tessivo_sound_device_info gauge"));
+    EXPECT_TRUE(has_line(text,
+                         "tessivo_sound_device_info{name=\"HDMI \\\"1\\\" \xc3\xa9"
+                         "cran\"} 1"))
+        << text;
+    metrics.set_sound_device(std::nullopt);
+    metrics.clear_media_check();
+    text = metrics_text(metrics.snapshot(Instant{}), "1");
+    EXPECT_EQ(text.find("sound_device"), std::string::npos);
+    EXPECT_EQ(text.find("videos_checked"), std::string::npos);
+}
+
 TEST(MetricsText, NoScanYetCountsFromStart) {
     KioskMetrics metrics(Instant{});
     EXPECT_TRUE(has_line(metrics_text(metrics.snapshot(Instant{} + 30s), "1"), "tessivo_seconds_since_last_scan 30"));

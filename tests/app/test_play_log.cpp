@@ -35,6 +35,10 @@ TEST(PlayLogLine, EachRecordIsOneJsonLineWithTheLocalOffset) {
          5h + 30min,
          R"({"time":"2026-12-17T01:35:03.120+05:30","event":"scan","tag":"0004567890","video":"intro.mp4",)"
          R"("outcome":"played","latency_ms":48})"},
+        {"played while normalizing, the gain to a tenth of a dB",
+         ScanRecord{kAt, "0004567890", "intro.mp4", ScanOutcome::Played, 48ms, 3.24}, 0min,
+         R"({"time":"2026-12-16T20:05:03.120+00:00","event":"scan","tag":"0004567890","video":"intro.mp4",)"
+         R"("outcome":"played","latency_ms":48,"gain_db":3.2})"},
         {"unknown tag, west of UTC", ScanRecord{kAt, "0000000009", std::nullopt, ScanOutcome::UnknownTag, std::nullopt},
          -(3h + 30min),
          R"({"time":"2026-12-16T16:35:03.120-03:30","event":"scan","tag":"0000000009","video":null,)"

@@ -372,5 +372,43 @@ TEST(EndOfVideo, PlayNextFailuresReturnToIdle) {
     }
 }
 
+// While normalizing, a tag's played line and its log line carry the gain
+// its video was started at, looked up when it starts; otherwise neither does.
+TEST(TagInIdle, ThePlayedLineCarriesTheLoudnessGainOnlyWhileNormalizing) {
+    struct Case {
+        const char* what;
+        std::optional<double> gain_db;
+        std::string log_line;
+    };
+    const Case cases[] = {
+        {"not normalizing", std::nullopt, "info Tag 0000000001 -> playing a.mp4\n"},
+        {"boosted", 3.24, "info Tag 0000000001 -> playing a.mp4 gain=+3.2dB\n"},
+        {"not yet measured", 0.0, "info Tag 0000000001 -> playing a.mp4 gain=+0.0dB\n"},
+        {"cut", -7.5, "info Tag 0000000001 -> playing a.mp4 gain=-7.5dB\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppFixture fx({"a.mp4", "b.mp4"});
+        map_two_videos(fx);
+        std::vector<std::string> asked;
+        std::optional<double> gain = c.gain_db;
+        fx->effects.loudness_gain_db = [&](const std::string& path) {
+            asked.push_back(std::filesystem::path(path).filename().string());
+            return gain;
+        };
+        test::LogCapture log(&logs::core);
+        apply_action(*fx, Action::TagScanned{"0000000001", fx.clock});
+        EXPECT_EQ(asked, std::vector<std::string>{"a.mp4"});
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.log_line});
+        gain = 99.0;  // measured meanwhile: the line keeps what was applied
+        end_of_video_step(*fx);
+        note_frame_shown(*fx, fx.clock + 40ms);
+        const auto scans = fx.play_log->scans();
+        ASSERT_EQ(scans.size(), 1u);
+        EXPECT_EQ(scans[0].outcome, ScanOutcome::Played);
+        EXPECT_EQ(scans[0].gain_db, c.gain_db);
+    }
+}
+
 }  // namespace
 }  // namespace tessivo

@@ -4,8 +4,13 @@
 // view, in the caller's thread, so no media is decoded.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/kiosk_app.h"
 #include "app/kiosk_effects.h"
@@ -37,8 +42,22 @@ struct ScriptedView final : PlayerView {
     }
 };
 
+// An output that only notes the level it is given.
+struct GainSink final : AudioSink {
+    std::atomic<float>* level;
+    explicit GainSink(std::atomic<float>* given) : level(given) {}
+    AudioSpec spec() const override { return {}; }
+    void set_mixer(Mixer) override {}
+    void resume() override {}
+    double buffered_seconds() const override { return 0.0; }
+    bool lost() const override { return false; }
+    bool reopen() override { return true; }
+    void set_gain(float gain) override { level->store(gain); }
+};
+
 struct RealEffectsFixture {
     test::ScratchFolder dir;
+    std::atomic<float> output_level{-1.0f};
     int ends = 0;
     ViewState view_state = ViewState::Playing;
     std::unique_ptr<KioskApp> app;
@@ -50,7 +69,7 @@ struct RealEffectsFixture {
             .config = config,
             .config_path = dir.path("config.json"),
             .player = VideoPlayer(
-                nullptr,
+                std::make_unique<GainSink>(&output_level),
                 [this](const std::string&, const PlayerOptions&) -> Result<std::unique_ptr<PlayerView>> {
                     return std::unique_ptr<PlayerView>(std::make_unique<ScriptedView>(&ends, &view_state));
                 },
@@ -123,6 +142,48 @@ TEST(RealEffects, SavesReachTheConfigFileInEitherTiming) {
     const Status failed = fx.effects.save(config, SaveTiming::Waiting);
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().message.find(fx.app->config_path), std::string::npos) << failed.error().message;
+}
+
+// While normalizing, each video starts at volume times its measured file's
+// correction: -33 LUFS brought to -23 is +10 dB. A file not yet measured, and
+// every file when not normalizing, plays at the volume alone.
+TEST(RealEffects, PlayGivesTheVideoTheMediaChecksLoudnessGain) {
+    for (const bool normalize : {true, false}) {
+        SCOPED_TRACE(normalize ? "normalizing" : "checking only");
+        RealEffectsFixture fx;
+        std::filesystem::create_directory(fx.dir.path("videos"));
+        fx.dir.write("videos/loud.mp4", "");
+        fx.dir.write("unmeasured.mp4", "");
+        fx.app->media_check = std::make_shared<MediaChecker>(MediaChecker::Options{
+            .folder = fx.dir.path("videos"),
+            .cache_path = fx.dir.path("cache.json"),
+            .settings = {.enabled = true, .normalize = normalize, .target_lufs = -23.0, .max_boost_db = 12.0},
+            .check =
+                [](const std::string&, bool, const KeepChecking&) {
+                    MediaCheck found;
+                    found.playable = true;
+                    found.has_sound = true;
+                    found.loudness_measured = true;
+                    found.loudness = Loudness{-33.0, -20.0};
+                    return found;
+                },
+            .on_thread_start = {},
+            .on_counts = {},
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (fx.app->media_check->passes() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(fx.app->media_check->passes(), 1u);
+
+        const std::string loud = fx.dir.path("videos/loud.mp4");
+        ASSERT_TRUE(fx.effects.play(loud).ok());
+        const float volume = VideoPlayer::kDefaultVolume;
+        EXPECT_NEAR(fx.output_level.load(), normalize ? volume * std::pow(10.0f, 0.5f) : volume, 1e-4);
+        EXPECT_EQ(fx.effects.loudness_gain_db(loud), normalize ? std::optional(10.0) : std::nullopt);
+
+        ASSERT_TRUE(fx.effects.play(fx.dir.path("unmeasured.mp4")).ok());
+        EXPECT_NEAR(fx.output_level.load(), volume, 1e-4);
+    }
 }
 
 }  // namespace

@@ -44,6 +44,29 @@ class MediaCheck(KioskTestCase):
         k.wait_for_screen(lambda img: close(img.getpixel((960, 540)), RED, 12), what="red picture")
         self.assertEqual(k.count("Video will not play"), 1)
 
+    def test_an_exhibit_file_switches_it_on_and_it_follows_the_folder_and_the_file(self):
+        k = self.kiosk
+        self.prepare()
+        k.write("other/wrong.mp4", "not a video either")
+        k.write("exhibit.json", json.dumps({"sound": {}}))
+        k.start("--watch")
+        k.focus()
+        k.wait_for_log(r"(?m)Media check: \./videos$")
+        k.wait_for_log("Video will not play: bad.mp4")
+
+        k.write("exhibit.json", json.dumps({"sound": {"normalize": True}}))
+        k.wait_for_log(r"Media check: \./videos \(measuring loudness\)")
+        wait_until(lambda: json.loads(k.read(CACHE))["files"]["red.mp4"].get("integrated_lufs") is not None,
+                   what="red.mp4 measured")
+
+        k.write("config.json", config(video_directory="./other"))
+        k.wait_for_log(r"Media check: \./other \(measuring loudness\)")
+        k.wait_for_log("Video will not play: wrong.mp4")
+
+        k.path("exhibit.json").unlink()
+        k.wait_for_log("Media check stopped")
+        self.assertEqual(k.count("Media check: "), 3)
+
     def test_off_by_default(self):
         k = self.kiosk
         self.prepare()
