@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/attract_memory.h"
 #include "app/background_tasks.h"
 #include "app/file_reloader.h"
 #include "app/idle_screen_state.h"
@@ -59,6 +60,8 @@ struct KioskApp {
     uint64_t mapping_lists_asked = 0;  // numbers the Manage list requests
     // What exhibit.json turns on; nothing when there is none.
     ExhibitSettings exhibit{};
+    // The attract loop between its plays (attract_loop.h).
+    AttractMemory attract_memory{};
 };
 
 }  // namespace tessivo
