@@ -60,6 +60,9 @@ struct AttractPlay {
 
 struct IdleState {
     std::optional<AttractPlay> attract{};  // none: the idle screen alone
+    // The video picture on screen when the idle screen came back stays there,
+    // exactly as it is, until the attract loop's first picture replaces it.
+    bool hold_picture = false;
     bool operator==(const IdleState&) const = default;
 };
 

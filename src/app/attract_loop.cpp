@@ -21,6 +21,7 @@ void fall_back_to_logo(KioskApp& app, IdleState& idle, const Error& error) {
         memory.failure_logged = true;
     }
     memory.failed_at = app.effects.now();
+    idle.hold_picture = false;
     if (idle.attract) {
         idle.attract.reset();
         app.effects.stop();
@@ -51,6 +52,7 @@ void follow_open(KioskApp& app, IdleState& idle) {
     if (outcome && *outcome) {
         play.opening = false;
         play.started = app.effects.now();
+        idle.hold_picture = false;  // replaced by this picture in the same frame
         AttractMemory& memory = app.attract_memory;
         memory.failed_at.reset();
         if (memory.failure_logged) {
@@ -73,6 +75,7 @@ void attract_step(KioskApp& app) {
     if (!idle) return;
     // After a fade to black the screen stays black: the loop waits for the logo's return.
     if (!configured(app) || !app.idle_screen.show_logo) {
+        idle->hold_picture = false;
         if (idle->attract) stop_attract(app);
         return;
     }
@@ -96,12 +99,13 @@ void stop_attract(KioskApp& app) {
     auto* idle = std::get_if<IdleState>(&app.state);
     if (!idle || !idle->attract) return;
     idle->attract.reset();
+    idle->hold_picture = false;
     app.effects.stop();
 }
 
 bool attract_picture_shown(const KioskApp& app) {
     const auto* idle = std::get_if<IdleState>(&app.state);
-    return idle && idle->attract && !idle->attract->opening;
+    return idle && (idle->hold_picture || (idle->attract && !idle->attract->opening));
 }
 
 void restore_visitor_volume(KioskApp& app) {

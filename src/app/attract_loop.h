@@ -23,7 +23,8 @@ void retry_attract(KioskApp& app);
 // its first video at the next idle frame that wants it.
 void stop_attract(KioskApp& app);
 
-// Whether a picture of the loop is on screen (a hand-over holds it).
+// Whether a video picture is on screen while idle (the loop's, or one held
+// for it): a hand-over holds it.
 bool attract_picture_shown(const KioskApp& app);
 
 // Before a visitor's video starts: the output back at the exhibit's level.

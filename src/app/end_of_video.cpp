@@ -10,8 +10,13 @@ namespace tessivo {
 namespace {
 
 void return_to_idle(KioskApp& app, bool show_logo) {
+    // The attract loop comes back: a picture that no fade took away stays
+    // until the loop's first one (a fade ends on the logo, which stays).
+    const auto* playing = std::get_if<PlayingState>(&app.state);
+    const bool hold =
+        show_logo && !app.exhibit.attract.videos.empty() && playing && (!playing->fade || playing->fade->duration == 0);
     app.idle_screen.show_logo = show_logo;
-    app.state = IdleState{};
+    app.state = IdleState{std::nullopt, hold};
     app.effects.stop();
 }
 

@@ -84,6 +84,50 @@ TEST(AttractLoop, HandsOverToATaggedVideoAndComesBackAfterItsFade) {
     EXPECT_EQ(fx->metrics->snapshot(fx.clock).plays, (std::map<std::string, uint64_t>{{"a.mp4", 1}}));
 }
 
+// What the screen holds while the loop's first video opens again.
+TEST(AttractLoop, ComingBackHoldsAPictureNoFadeTookAway) {
+    struct Case {
+        const char* what;
+        EndBehavior end;
+        uint64_t fade_ms;
+        bool held;
+    };
+    const Case cases[] = {
+        {"an instant fade to the logo", EndBehavior::FadeToLogo, 0, true},
+        {"a fade to the logo: it ends on the logo", EndBehavior::FadeToLogo, 1000, false},
+        {"the end of play-next's list", EndBehavior::PlayNextVideo, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppFixture fx({"loop.mp4", "a.mp4"});
+        ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
+        fx->exhibit = attract_of({"loop.mp4"});
+        fx->config.playback.end_behavior = c.end;
+        fx->config.playback.fade_duration_ms = c.fade_ms;
+        fx->config.playback.video_order = {"loop.mp4", "a.mp4"};  // a.mp4 is the last
+        attract_playing(fx);
+        apply_action(*fx, Action::TagScanned{"0000000001"});
+        end_of_video_step(*fx);
+        fx.effects.ends = 1;
+        fx.effects.open_result.reset();  // the loop's open runs on
+        end_of_video_step(*fx);
+        fx.advance(std::chrono::milliseconds(c.fade_ms));
+        end_of_video_step(*fx);
+        ASSERT_TRUE(attract_play(fx) && attract_play(fx)->opening);
+        EXPECT_EQ(std::get<IdleState>(fx->state).hold_picture, c.held);
+
+        // A tag now holds what is on screen as well.
+        const AppState returning = fx->state;
+        apply_action(*fx, Action::TagScanned{"0000000001"});
+        EXPECT_EQ(std::get<OpeningState>(fx->state).hold_picture, c.held);
+        fx->state = returning;  // as had no tag come
+        fx.effects.open_result = Status{};
+        end_of_video_step(*fx);
+        EXPECT_EQ(std::get<IdleState>(fx->state), (IdleState{AttractPlay{0, video(fx, "loop.mp4"), false, fx.clock}}))
+            << "its first picture replaces the held one";
+    }
+}
+
 TEST(AttractLoop, PlaysItsVideosInOrderAndCountsEachEnd) {
     AppFixture fx({"one.mp4", "two.mp4"});
     fx->exhibit = attract_of({"one.mp4", "two.mp4"});
