@@ -120,7 +120,7 @@ bool start_scanned_video(KioskApp& app, PendingScan scan, const std::string& tag
 
 // A scan while a video plays or opens: exhibit.json's while_playing decides.
 void on_tag_while_playing(KioskApp& app, PendingScan scan, const std::string& tag, const std::string& current_tag,
-                          std::optional<Instant> current_started, bool picture_shown) {
+                          Instant current_started, bool picture_shown) {
     const auto video = app.mapping_store->lookup(tag);
     const WhilePlaying rule = app.exhibit.while_playing;
     const bool same = tag == current_tag;
@@ -132,7 +132,7 @@ void on_tag_while_playing(KioskApp& app, PendingScan scan, const std::string& ta
         // Within the cooldown a scan is a tag still on the reader, not a new visitor.
         const auto cooldown = std::chrono::milliseconds(app.config.playback_cooldown_ms);
         scan.outcome = ScanOutcome::Restarted;
-        starts = !current_started || saturating_elapsed(*current_started, app.effects.now()) >= cooldown;
+        starts = saturating_elapsed(current_started, app.effects.now()) >= cooldown;
     }
     if (starts) {
         logs::core().info("Tag scanned while playing: {} ({})",
@@ -160,11 +160,13 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                    },
                    [&](PlayingState& playing) {
                        const std::string current = playing.tag;
-                       on_tag_while_playing(app, scan, tag, current, playing.started, true);
+                       // Under a fade the picture is no longer as it was: the logo waits instead.
+                       on_tag_while_playing(app, scan, tag, current, playing.started, !playing.fade);
                    },
                    [&](OpeningState& opening) {
                        const std::string current = opening.tag;
-                       on_tag_while_playing(app, scan, tag, current, std::nullopt, opening.hold_picture);
+                       // Not started yet: as at its start.
+                       on_tag_while_playing(app, scan, tag, current, app.effects.now(), opening.hold_picture);
                    },
                    [&](AdminState& admin) {
                        if (admin.selected_video >= admin.videos.size()) return;

@@ -330,5 +330,31 @@ TEST(WhilePlaying, EachRuleDecidesWhatAScanDoes) {
     }
 }
 
+TEST(WhilePlaying, AScanWhileOpeningOrUnderAFade) {
+    AppFixture fx({"a.mp4", "b.mp4"});
+    ASSERT_TRUE(fx->mapping_store->assign("0000000001", "a.mp4").ok());
+    ASSERT_TRUE(fx->mapping_store->assign("0000000002", "b.mp4").ok());
+    fx->exhibit.present = true;
+    fx->exhibit.while_playing = WhilePlaying::Restart;
+    fx.effects.open_result.reset();  // the open runs on
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    fx.advance(500ms);
+    apply_action(*fx, Action::TagScanned{"0000000001"});
+    EXPECT_EQ(fx.effects.take_calls(), Calls{"play a.mp4"}) << "within the cooldown of a video not yet started";
+    ASSERT_EQ(fx.play_log->scans().size(), 1u);
+    EXPECT_EQ(fx.play_log->scans()[0].outcome, ScanOutcome::IgnoredPlaying);
+
+    fx->exhibit.while_playing = WhilePlaying::Switch;
+    fx.effects.open_result = Status{};
+    end_of_video_step(*fx);
+    fx.effects.ends = 1;
+    end_of_video_step(*fx);
+    ASSERT_TRUE(std::get<PlayingState>(fx->state).fade);
+    apply_action(*fx, Action::TagScanned{"0000000002"});
+    EXPECT_EQ(fx.effects.take_calls(), Calls{"play b.mp4"});
+    EXPECT_FALSE(std::get<OpeningState>(fx->state).hold_picture) << "a fading picture is not held as it was";
+    EXPECT_EQ(fx.play_log->ends().size(), 1u) << "a.mp4's end is logged once";
+}
+
 }  // namespace
 }  // namespace tessivo
