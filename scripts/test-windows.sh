@@ -95,6 +95,8 @@ e2e_started=$SECONDS
     test_any_screen.UncoveredPicture \
     test_media_check.MediaCheck \
     test_exhibit_sound.ExhibitSound \
+    test_attract.AttractLoop.test_hands_over_to_the_tagged_video_and_back_without_black_or_background \
+    test_attract.AttractLoop.test_admin_mode_stops_the_loop_and_leaving_it_starts_it_again \
     test_sound_device.SoundDevice \
     test_stop_requests.WindowCloseRequest
 )

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/admin_state.h"
+#include "app/play_log.h"
 #include "common/clock.h"
 
 namespace tessivo {
@@ -21,9 +23,10 @@ struct Fade {
 // A tag's scan whose play log line waits for its video's first picture on
 // screen, which gives the line its latency.
 struct PendingScan {
-    std::optional<Instant> entered;   // the tag's Enter; none: not known
-    WallTime at;                      // when the scan was handled
-    std::optional<double> gain_db{};  // the loudness correction played at, when normalizing
+    std::optional<Instant> entered;             // the tag's Enter; none: not known
+    WallTime at;                                // when the scan was handled
+    ScanOutcome outcome = ScanOutcome::Played;  // what its line says once the picture is up
+    std::optional<double> gain_db{};            // the loudness correction played at, when normalizing
     bool operator==(const PendingScan&) const = default;
 };
 
@@ -43,10 +46,26 @@ struct OpeningState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
     std::optional<PendingScan> scan{};
+    // A video picture is on screen (the attract loop's, or the video this
+    // one replaces): it stays exactly as it is until the new first picture.
+    bool hold_picture = false;
     bool operator==(const OpeningState&) const = default;
 };
 
+// One video of the attract loop, opening and then playing.
+struct AttractPlay {
+    size_t index = 0;  // in the exhibit file's list
+    std::string video_path;
+    bool opening = true;
+    Instant started{};  // its first picture was ready
+    bool operator==(const AttractPlay&) const = default;
+};
+
 struct IdleState {
+    std::optional<AttractPlay> attract{};  // none: the idle screen alone
+    // The video picture on screen when the idle screen came back stays there,
+    // exactly as it is, until the attract loop's first picture replaces it.
+    bool hold_picture = false;
     bool operator==(const IdleState&) const = default;
 };
 

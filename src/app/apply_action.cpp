@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/admin_navigation.h"
+#include "app/attract_loop.h"
 #include "app/play_events.h"
 #include "app/settings_keys.h"
 #include "app/status_rows.h"
@@ -90,13 +91,67 @@ void discard_admin_lists(KioskApp& app) {
     if (AdminState* admin = admin_of(app)) app.background->discard(std::move(admin->mappings));
 }
 
+// Starts the video of a scanned tag; false (logged and counted) when it
+// cannot start, leaving what plays as it was.
+bool start_scanned_video(KioskApp& app, PendingScan scan, const std::string& tag, const std::string& video,
+                         bool hold_picture) {
+    const std::string path = video_path(app.config.video_directory, video);
+    if (!app.effects.file_exists(path)) {
+        logs::core().warn("Video file not found: {}", path);
+        note_scan(app, scan, tag, video, ScanOutcome::FileNotFound);
+        note_play_error(app);
+        return false;
+    }
+    scan.gain_db = app.effects.loudness_gain_db(path);
+    if (scan.gain_db)
+        logs::core().info("Tag {} -> playing {} gain={:+.1f}dB", tag, video, *scan.gain_db);
+    else
+        logs::core().info("Tag {} -> playing {}", tag, video);
+    const ScanOutcome outcome = scan.outcome;
+    if (outcome == ScanOutcome::Switched) note_video_end(app, EndReason::Switched);
+    if (outcome == ScanOutcome::Restarted) note_video_end(app, EndReason::Restarted);
+    restore_visitor_volume(app);
+    if (auto played = app.effects.play(path); !played) {
+        logs::core().error("Failed to play video: {}", played.error().message);
+        logs::log_cause(logs::core(), played.error());
+        note_scan(app, scan, tag, video, ScanOutcome::Failed);
+        note_play_error(app);
+        return false;
+    }
+    // Playing once its first picture is ready; logged once it is on screen.
+    app.state = OpeningState{path, tag, scan, hold_picture};
+    return true;
+}
+
+// A scan while a video plays or opens: exhibit.json's while_playing decides.
+void on_tag_while_playing(KioskApp& app, PendingScan scan, const std::string& tag, const std::string& current_tag,
+                          Instant current_started, bool picture_shown) {
+    const auto video = app.mapping_store->lookup(tag);
+    const WhilePlaying rule = app.exhibit.while_playing;
+    const bool same = tag == current_tag;
+    bool starts = false;
+    if (video && rule == WhilePlaying::Switch && !same) {
+        scan.outcome = ScanOutcome::Switched;
+        starts = true;
+    } else if (video && rule == WhilePlaying::Restart && same) {
+        // Within the cooldown a scan is a tag still on the reader, not a new visitor.
+        const auto cooldown = std::chrono::milliseconds(app.config.playback_cooldown_ms);
+        scan.outcome = ScanOutcome::Restarted;
+        starts = saturating_elapsed(current_started, app.effects.now()) >= cooldown;
+    }
+    if (starts) {
+        logs::core().info("Tag scanned while playing: {} ({})",
+                          rule == WhilePlaying::Switch ? "switching" : "restarting", tag);
+        start_scanned_video(app, scan, tag, *video, picture_shown);
+        return;
+    }
+    logs::core().info("Tag scan ignored (video playing)");
+    note_scan(app, scan, tag, video, ScanOutcome::IgnoredPlaying);
+}
+
 void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
     const std::string& tag = scanned.tag;
     const PendingScan scan{scanned.entered, app.wall_now()};
-    const auto ignored = [&] {
-        logs::core().info("Tag scan ignored (video playing)");
-        note_scan(app, scan, tag, app.mapping_store->lookup(tag), ScanOutcome::IgnoredPlaying);
-    };
     std::visit(Overloaded{
                    [&](IdleState&) {
                        const auto video = app.mapping_store->lookup(tag);
@@ -105,32 +160,20 @@ void on_tag_scanned(KioskApp& app, const Action::TagScanned& scanned) {
                            note_scan(app, scan, tag, std::nullopt, ScanOutcome::UnknownTag);
                            return;
                        }
-                       const std::string path = video_path(app.config.video_directory, *video);
-                       if (!app.effects.file_exists(path)) {
-                           logs::core().warn("Video file not found: {}", path);
-                           note_scan(app, scan, tag, video, ScanOutcome::FileNotFound);
-                           note_play_error(app);
-                           return;
-                       }
-                       PendingScan playing = scan;
-                       playing.gain_db = app.effects.loudness_gain_db(path);
-                       if (playing.gain_db)
-                           logs::core().info("Tag {} -> playing {} gain={:+.1f}dB", tag, *video, *playing.gain_db);
-                       else
-                           logs::core().info("Tag {} -> playing {}", tag, *video);
-                       if (auto played = app.effects.play(path); !played) {
-                           logs::core().error("Failed to play video: {}", played.error().message);
-                           logs::log_cause(logs::core(), played.error());
-                           note_scan(app, scan, tag, video, ScanOutcome::Failed);
-                           note_play_error(app);
-                           return;
-                       }
-                       // Playing once its first picture is ready; logged once it is on screen.
-                       app.state = OpeningState{path, tag, playing};
+                       // The attract loop's picture stays up until the tagged video's first one.
+                       start_scanned_video(app, scan, tag, *video, attract_picture_shown(app));
                    },
-                   [&](PlayingState&) { ignored(); },
+                   [&](PlayingState& playing) {
+                       const std::string current = playing.tag;
+                       // Under a fade the picture is no longer as it was: the logo waits instead.
+                       on_tag_while_playing(app, scan, tag, current, playing.started, !playing.fade);
+                   },
                    [&](StatusState&) { logs::core().info("Tag scan ignored (status screen)"); },
-                   [&](OpeningState&) { ignored(); },
+                   [&](OpeningState& opening) {
+                       const std::string current = opening.tag;
+                       // Not started yet: as at its start.
+                       on_tag_while_playing(app, scan, tag, current, app.effects.now(), opening.hold_picture);
+                   },
                    [&](AdminState& admin) {
                        if (admin.selected_video >= admin.videos.size()) return;
                        const std::string video = admin.videos[admin.selected_video];
@@ -245,6 +288,8 @@ void on_config_file_changed(KioskApp& app, const Action::ConfigFileChanged& chan
     if (before.logo.path != app.config.logo.path) app.idle_screen.reload_logo();
     if (before.video_directory != app.config.video_directory) {
         logs::core().info("Video directory: {}", app.config.video_directory);
+        stop_attract(app);  // its videos are another folder's now
+        retry_attract(app);
         show_videos(app, changed.videos);
     }
 }
@@ -254,6 +299,13 @@ void on_config_file_changed(KioskApp& app, const Action::ConfigFileChanged& chan
 void on_exhibit_file_changed(KioskApp& app, const Action::ExhibitFileChanged& changed) {
     const ExhibitSettings before = std::exchange(app.exhibit, changed.exhibit);
     app.player.set_volume(static_cast<float>(sound_volume(app.exhibit, VideoPlayer::kDefaultVolume)));
+    if (before.attract != app.exhibit.attract || before.sound.max_volume != app.exhibit.sound.max_volume) {
+        // Started again with the new list and its own level at the next frame.
+        stop_attract(app);
+        retry_attract(app);
+    } else if (const auto* idle = std::get_if<IdleState>(&app.state); idle && idle->attract) {
+        app.effects.set_volume(static_cast<float>(std::min(app.exhibit.attract.volume, app.exhibit.sound.max_volume)));
+    }
     if (before.sound.device != app.exhibit.sound.device) app.player.set_audio_device(app.exhibit.sound.device);
 }
 
@@ -308,6 +360,7 @@ void on_mappings_listed(KioskApp& app, const Action::MappingsListed& listed) {
 void on_video_folder_changed(KioskApp& app, const Action::VideoFolderChanged& changed) {
     if (changed.folder != app.config.video_directory) return;  // the folder was changed meanwhile
     logs::core().info("Video folder changed: {} videos", changed.videos ? changed.videos->size() : 0);
+    retry_attract(app);  // a missing attract video may be there now
     show_videos(app, changed.videos);
 }
 
@@ -385,6 +438,7 @@ void enter_admin(KioskApp& app) {
 void open_status(KioskApp& app) {
     if (!is_idle(app.state) || !app.config.admin_code_enabled || !app.exhibit.present) return;
     logs::core().info("Opening the status screen");
+    stop_attract(app);  // as admin mode does; it starts again on leaving
     StatusState status;
     if (auto listed = app.effects.list_videos(app.config.video_directory)) {
         status.videos = std::move(listed.value());

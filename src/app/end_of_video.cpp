@@ -1,3 +1,4 @@
+#include "app/attract_loop.h"
 #include "app/frame_logic.h"
 #include "app/play_events.h"
 #include "common/logging.h"
@@ -9,8 +10,13 @@ namespace tessivo {
 namespace {
 
 void return_to_idle(KioskApp& app, bool show_logo) {
+    // The attract loop comes back: a picture that no fade took away stays
+    // until the loop's first one (a fade ends on the logo, which stays).
+    const auto* playing = std::get_if<PlayingState>(&app.state);
+    const bool hold =
+        show_logo && !app.exhibit.attract.videos.empty() && playing && (!playing->fade || playing->fade->duration == 0);
     app.idle_screen.show_logo = show_logo;
-    app.state = IdleState{};
+    app.state = IdleState{std::nullopt, hold};
     app.effects.stop();
 }
 
@@ -65,9 +71,7 @@ void play_next(KioskApp& app, const std::string& current_path) {
     app.state = OpeningState{path, "", std::nullopt};
 }
 
-}  // namespace
-
-void end_of_video_step(KioskApp& app) {
+void video_step(KioskApp& app) {
     if (const auto* opening = std::get_if<OpeningState>(&app.state)) return finish_opening(app, *opening);
     auto* playing = std::get_if<PlayingState>(&app.state);
     if (!playing) return;
@@ -105,6 +109,13 @@ void end_of_video_step(KioskApp& app) {
         }
         case EndBehavior::HoldLastFrame: break;
     }
+}
+
+}  // namespace
+
+void end_of_video_step(KioskApp& app) {
+    video_step(app);
+    attract_step(app);  // also where a video just gave way to the idle screen
 }
 
 }  // namespace tessivo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/attract_memory.h"
 #include "app/background_tasks.h"
 #include "app/file_reloader.h"
 #include "app/idle_screen_state.h"
@@ -65,6 +66,8 @@ struct KioskApp {
     // For the status screen: where tags and the exhibit settings come from.
     std::string reader_device{};  // empty: the keyboard
     std::string exhibit_path{};
+    // The attract loop between its plays (attract_loop.h).
+    AttractMemory attract_memory{};
 };
 
 }  // namespace tessivo

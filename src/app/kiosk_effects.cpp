@@ -38,6 +38,7 @@ KioskEffects real_effects(KioskApp& app) {
                 // Taken first, so that each end counts once.
                 return view->take_end() || view->state() == ViewState::Stopped;
             },
+        .set_volume = [kiosk](float volume) { kiosk->player.set_volume(volume); },
         .file_exists = [](const std::string& path) { return file_exists(path); },
         .list_videos = [](const std::string& folder) { return list_videos(folder); },
         .save = [kiosk](const Config& config, SaveTiming timing) -> Status {

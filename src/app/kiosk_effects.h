@@ -42,6 +42,8 @@ struct KioskEffects {
     // Whether the playing video reached an end since last asked (a looping
     // video then plays on), or has nothing more to show.
     std::function<bool()> take_video_end;
+    // The output's level, glided to over 50 ms (VideoPlayer::set_volume).
+    std::function<void(float volume)> set_volume;
     // Whether anything is at `path` (regular_file.h).
     std::function<bool(const std::string& path)> file_exists;
     // The videos of a folder (video_library.h).

@@ -52,6 +52,8 @@ MetricsSnapshot KioskMetrics::snapshot(Instant now) const {
     s.slow_frames = slow_frames_.load(std::memory_order_relaxed);
     s.update_available = update_available_.load(std::memory_order_relaxed);
     s.seconds_since_start = seconds_between(started_, now);
+    if (attract_configured_.load(std::memory_order_relaxed))
+        s.attract_loops = attract_loops_.load(std::memory_order_relaxed);
     std::lock_guard lock(mutex_);
     s.scans = scans_;
     s.plays = plays_;

@@ -35,6 +35,7 @@ struct MetricsSnapshot {
     bool update_available = false;
     std::optional<MediaCheckMetrics> media_check;
     std::optional<std::string> sound_device;  // the output in use, while an exhibit file is in force
+    std::optional<uint64_t> attract_loops;    // present only while an attract loop is configured
 };
 
 class KioskMetrics {
@@ -50,6 +51,9 @@ public:
     // The player's running total of pictures skipped as late.
     void set_dropped_pictures(uint64_t total) { dropped_pictures_.store(total, std::memory_order_relaxed); }
     void set_update_available(bool available) { update_available_.store(available, std::memory_order_relaxed); }
+    // Whether exhibit.json configures an attract loop, and one of its videos played to its end.
+    void set_attract_configured(bool configured) { attract_configured_.store(configured, std::memory_order_relaxed); }
+    void count_attract_loop() { attract_loops_.fetch_add(1, std::memory_order_relaxed); }
 
     // Any thread: the media check's latest figures.
     void set_media_check(MediaCheckMetrics figures);
@@ -66,6 +70,8 @@ private:
     std::atomic<uint64_t> dropped_pictures_{0};
     std::atomic<uint64_t> slow_frames_{0};
     std::atomic<bool> update_available_{false};
+    std::atomic<bool> attract_configured_{false};
+    std::atomic<uint64_t> attract_loops_{0};
 
     mutable std::mutex mutex_;
     std::array<uint64_t, kScanOutcomeCount> scans_{};  // guarded by mutex_

@@ -37,6 +37,9 @@ std::string metrics_text(const MetricsSnapshot& m, std::string_view version) {
     header(out, "tessivo_scans_total", "counter", "Tags scanned, by outcome.");
     for (size_t i = 0; i < m.scans.size(); ++i) {
         const auto outcome = static_cast<ScanOutcome>(i);
+        // Only exhibit.json's while_playing rules give these.
+        const bool rule_outcome = outcome == ScanOutcome::Switched || outcome == ScanOutcome::Restarted;
+        if (rule_outcome && m.scans[i] == 0) continue;
         sample(out, "tessivo_scans_total", fmt::format("{{outcome=\"{}\"}}", outcome_word(outcome)),
                static_cast<double>(m.scans[i]));
     }
@@ -59,6 +62,11 @@ std::string metrics_text(const MetricsSnapshot& m, std::string_view version) {
     sample(out, "tessivo_version_info", "{version=" + quoted_label_value(version) + "}", 1);
     header(out, "tessivo_update_available", "gauge", "1 when the update check found a newer version, else 0.");
     sample(out, "tessivo_update_available", "", m.update_available ? 1 : 0);
+    if (m.attract_loops) {
+        header(out, "tessivo_attract_loops_total", "counter",
+               "Attract videos played to their end (a single one: each time it loops).");
+        sample(out, "tessivo_attract_loops_total", "", static_cast<double>(*m.attract_loops));
+    }
     if (m.media_check) {
         header(out, "tessivo_videos_checked", "gauge", "Files of the video folder the media check has checked.");
         sample(out, "tessivo_videos_checked", "", static_cast<double>(m.media_check->checked));

@@ -22,8 +22,8 @@ void log_played(KioskApp& app, const PendingScan& scan, const std::string& tag, 
                 std::optional<Instant> shown) {
     std::optional<Millis> latency;
     if (scan.entered && shown) latency = std::chrono::duration_cast<Millis>(saturating_elapsed(*scan.entered, *shown));
-    app.metrics->count_scan(ScanOutcome::Played, app.effects.now());
-    log_record(app, ScanRecord{scan.at, tag, file_name_of(video_path), ScanOutcome::Played, latency, scan.gain_db});
+    app.metrics->count_scan(scan.outcome, app.effects.now());
+    log_record(app, ScanRecord{scan.at, tag, file_name_of(video_path), scan.outcome, latency, scan.gain_db});
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ const char* outcome_word(ScanOutcome outcome) {
         case ScanOutcome::Failed: return "failed";
         case ScanOutcome::IgnoredPlaying: return "ignored_playing";
         case ScanOutcome::Assigned: return "assigned";
+        case ScanOutcome::Switched: return "switched";
+        case ScanOutcome::Restarted: return "restarted";
     }
     return "failed";
 }
@@ -19,6 +21,8 @@ const char* end_reason_word(EndReason reason) {
         case EndReason::Ended: return "ended";
         case EndReason::Admin: return "admin";
         case EndReason::Quit: return "quit";
+        case EndReason::Switched: return "switched";
+        case EndReason::Restarted: return "restarted";
     }
     return "ended";
 }

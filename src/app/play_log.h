@@ -12,12 +12,23 @@
 
 namespace tessivo {
 
-enum class ScanOutcome : uint8_t { Played, UnknownTag, FileNotFound, Failed, IgnoredPlaying, Assigned };
-inline constexpr size_t kScanOutcomeCount = 6;
+// Switched and Restarted: a scan while a video played started its own video
+// (exhibit.json's while_playing); never seen under the default rule.
+enum class ScanOutcome : uint8_t {
+    Played,
+    UnknownTag,
+    FileNotFound,
+    Failed,
+    IgnoredPlaying,
+    Assigned,
+    Switched,
+    Restarted
+};
+inline constexpr size_t kScanOutcomeCount = 8;
 
 // Why a video stopped: it reached its end, the operator entered admin mode,
-// or the kiosk closed.
-enum class EndReason : uint8_t { Ended, Admin, Quit };
+// the kiosk closed, or a scan started another video or this one again.
+enum class EndReason : uint8_t { Ended, Admin, Quit, Switched, Restarted };
 
 struct ScanRecord {
     WallTime at;  // when the tag was read

@@ -61,6 +61,19 @@ public:
         out = v->text;
     }
 
+    void texts(const JsonValue& object, std::string_view key, std::vector<std::string>& out) {
+        const JsonValue* v = find(object, key);
+        if (v == nullptr) return;
+        if (v->kind != Kind::Array) return mismatch(*v, key, "an array");
+        std::vector<std::string> found;
+        for (const JsonValue& item : v->items) {
+            if (item.kind != Kind::String) return mismatch(item, key, "an array of strings");
+            if (item.text.empty()) return fail("\"" + qualified(key) + "\" holds an empty name", item.end);
+            found.push_back(item.text);
+        }
+        out = std::move(found);
+    }
+
     // Warns about each member of `object` not in `known`, once per read.
     void unknown(const JsonValue& object, std::initializer_list<std::string_view> known) {
         if (!error_.empty() || object.kind != Kind::Object) return;
@@ -70,8 +83,10 @@ public:
         }
     }
 
-    // Keys are reported with the object they are in ("sound.volume").
-    void enter(std::string_view key) { prefix_ = std::string(key) + "."; }
+    // Keys are reported with the object they are in ("sound.volume"); "" for the top.
+    void enter(std::string_view key) { prefix_ = key.empty() ? std::string() : std::string(key) + "."; }
+
+    void fail_at(const JsonValue& v, std::string message) { fail(std::move(message), v.end); }
 
 private:
     const JsonValue* find(const JsonValue& object, std::string_view key) const {
@@ -108,7 +123,7 @@ Result<ExhibitSettings> parse_exhibit_settings(std::string_view text, std::vecto
     exhibit.present = true;
     std::vector<std::string> found;  // kept only when the whole file is good
     ExhibitReader reader(found);
-    reader.unknown(*root, {"sound"});
+    reader.unknown(*root, {"sound", "attract", "while_playing"});
     if (const JsonValue* sound = root->find("sound")) {
         reader.object(*sound, "sound");
         reader.enter("sound");
@@ -120,6 +135,28 @@ Result<ExhibitSettings> parse_exhibit_settings(std::string_view text, std::vecto
         reader.number(*sound, "target_lufs", -70.0, -5.0, s.target_lufs);
         reader.number(*sound, "max_boost_db", 0.0, 40.0, s.max_boost_db);
         reader.unknown(*sound, {"volume", "max_volume", "device", "normalize", "target_lufs", "max_boost_db"});
+    }
+    if (const JsonValue* attract = root->find("attract")) {
+        reader.object(*attract, "attract");
+        reader.enter("attract");
+        AttractSettings& a = exhibit.attract;
+        reader.texts(*attract, "videos", a.videos);
+        reader.number(*attract, "volume", 0.0, 1.0, a.volume);
+        reader.boolean(*attract, "show_logo", a.show_logo);
+        reader.unknown(*attract, {"videos", "volume", "show_logo"});
+    }
+    reader.enter("");
+    std::string rule = "ignore";
+    reader.text(*root, "while_playing", rule);
+    if (reader.error().empty()) {
+        if (rule == "switch") {
+            exhibit.while_playing = WhilePlaying::Switch;
+        } else if (rule == "restart") {
+            exhibit.while_playing = WhilePlaying::Restart;
+        } else if (rule != "ignore") {
+            reader.fail_at(*root->find("while_playing"),
+                           "\"while_playing\" must be \"ignore\", \"switch\" or \"restart\", found \"" + rule + "\"");
+        }
     }
     if (!reader.error().empty()) return Error::make(reader.error());
     SoundSettings& s = exhibit.sound;

@@ -2,6 +2,7 @@
 // exhibit.json: the operator's settings beyond config.json, each feature off
 // unless the file turns it on. config.json keeps only its own keys (a key it
 // does not know is dropped at its next save), so these live apart.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,26 @@ struct SoundSettings {
     bool operator==(const SoundSettings&) const = default;
 };
 
+// The videos the idle screen plays while nobody is at the exhibit.
+struct AttractSettings {
+    std::vector<std::string> videos;  // names in the video folder, played in order, looping; empty: off
+    double volume = 0.0;
+    bool show_logo = false;  // the logo drawn over them as on the idle screen
+    bool operator==(const AttractSettings&) const = default;
+};
+
+// What a scan does while a video plays or opens.
+enum class WhilePlaying : uint8_t {
+    Ignore,   // the scan is ignored
+    Switch,   // another mapped tag starts its video; the same tag is ignored
+    Restart,  // the same tag starts its video again; another is ignored
+};
+
 struct ExhibitSettings {
     bool present = false;  // a file was read and used
     SoundSettings sound;
+    AttractSettings attract;
+    WhilePlaying while_playing = WhilePlaying::Ignore;
     bool operator==(const ExhibitSettings&) const = default;
 };
 

@@ -97,13 +97,11 @@ bool prepare_logo(IdleScreenState& idle, const Config& config, Instant now, Logo
     return !idle.logo && since && now - *since < kLogoAwaited;
 }
 
-void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant now) {
-    const ImU32 fill = idle.show_logo ? IM_COL32(20, 20, 30, 255) : IM_COL32(0, 0, 0, 255);
-    FullWindowPanel panel("idle", fill);
-    if (!idle.show_logo) return;
+namespace {
+
+void draw_idle_parts(const IdleScreenState& idle, const Config& config, Instant now, const Rect& r, bool logo) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const Rect r = panel.rect();
-    draw_logo(dl, idle, config, r);
+    if (logo) draw_logo(dl, idle, config, r);
 
     const std::string version = "v" + std::string(CURRENT_VERSION);
     ImFont* f14 = font(14);
@@ -111,6 +109,21 @@ void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant
     dl->AddText(f14, 14, {r.x + r.w - 10 - size.x, r.y + r.h - 10 - size.y}, IM_COL32(100, 100, 120, 180),
                 version.c_str());
     draw_notice(dl, idle, r, now);
+}
+
+}  // namespace
+
+void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant now) {
+    const ImU32 fill = idle.show_logo ? IM_COL32(20, 20, 30, 255) : IM_COL32(0, 0, 0, 255);
+    FullWindowPanel panel("idle", fill);
+    if (!idle.show_logo) return;
+    draw_idle_parts(idle, config, now, panel.rect(), true);
+}
+
+void draw_idle_over_video(const IdleScreenState& idle, const Config& config, Instant now, bool logo) {
+    // Begun after the video's panel, so it lies above it.
+    FullWindowPanel panel("idle over video", IM_COL32(0, 0, 0, 0), ImGuiWindowFlags_NoBackground);
+    draw_idle_parts(idle, config, now, panel.rect(), logo);
 }
 
 }  // namespace tessivo

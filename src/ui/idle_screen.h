@@ -19,4 +19,8 @@ bool prepare_logo(IdleScreenState& idle, const Config& config, Instant now, Logo
 // black), the version in the corner and the fading notice band.
 void draw_idle_screen(const IdleScreenState& idle, const Config& config, Instant now);
 
+// The same over the attract loop's video, drawn before it: the logo only
+// when `logo`, no panel of its own.
+void draw_idle_over_video(const IdleScreenState& idle, const Config& config, Instant now, bool logo);
+
 }  // namespace tessivo

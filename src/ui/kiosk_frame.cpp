@@ -40,7 +40,17 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     Actions actions;
     // While a video opens, the player wakes the shell once its first picture is ready.
     const auto* opening = std::get_if<OpeningState>(&app.state);
-    if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
+    const auto* idle = std::get_if<IdleState>(&app.state);
+    const AttractPlay* attract = idle && idle->attract && !idle->attract->opening ? &*idle->attract : nullptr;
+    if (attract) {
+        const VideoPanelOutcome drawn =
+            video_panel_.draw(app.player.view(), attract->started, app.config.playback.scale_mode, now, present_lead);
+        prepare_logo(app.idle_screen, app.config, now, logo_loading_);
+        draw_idle_over_video(app.idle_screen, app.config, now, app.exhibit.attract.show_logo);
+        outcome.picture_changed = drawn.uploaded || drawn.subtitles_changed;
+        outcome.covers_window = drawn.covers_window;
+        outcome.wake_at = drawn.next_due;
+    } else if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded || drawn.subtitles_changed;
@@ -52,7 +62,7 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     } else {
         // Idle, admin, or a tag's video still opening: the idle screen stays
         // until the video's first picture is ready.
-        if (opening) {
+        if (opening || (idle && idle->attract)) {
             video_panel_.prepare(static_cast<int>(wanted.width), static_cast<int>(wanted.height));
         } else if (frames_run_ == 1) {
             video_panel_.warm_up();  // the second frame: not holding up the first one

@@ -1,6 +1,7 @@
 #pragma once
 // A KioskApp in a temporary folder with a controllable clock, a fake player
 // and recorded platform hooks, for tests of actions and frame logic.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,7 +45,7 @@ private:
 // (play, stop, save) is recorded in order; listings, existence checks and
 // saves reach the scratch folder, which holds no media.
 struct RecordedEffects {
-    std::vector<std::string> calls;  // "play a.mp4" (the file's name), "stop", "save", "save waiting"
+    std::vector<std::string> calls;  // "play a.mp4" (the file's name), "stop", "save", "save waiting", "volume 0.5"
     std::vector<Config> saved;       // what each save was given
     Status play_result;              // what play returns at once
     // What the next open comes to; none: it is still running.
@@ -76,6 +77,7 @@ struct RecordedEffects {
             return *open_result;
         };
         effects.opening = [this] { return opening; };
+        effects.set_volume = [this](float volume) { calls.push_back(fmt::format("volume {}", volume)); };
         effects.take_video_end = [this] {
             if (ends > 0) {
                 --ends;

@@ -52,9 +52,9 @@ TEST(ExhibitFile, GoodFilesAndTheirWarnings) {
          },
          {R"("sound.volume" 0.5 is above "sound.max_volume" 0.4: 0.4 is used)"}},
         {"unknown keys at both levels are ignored, each named once",
-         "{\"attract\": {\"videos\": []},\n \"sound\": {\"volume\": 0.3, \"bass\": 2}}",
+         "{\"lights\": {\"videos\": []},\n \"sound\": {\"volume\": 0.3, \"bass\": 2}}",
          [](SoundSettings& s) { s.volume = 0.3; },
-         {R"(unknown key "attract" ignored at line 1, column 10)",
+         {R"(unknown key "lights" ignored at line 1, column 9)",
           R"(unknown key "sound.bass" ignored at line 2, column 32)"}},
     };
     for (const auto& c : cases) {
@@ -97,6 +97,51 @@ TEST(ExhibitFile, BrokenFilesAndWrongValuesFailWithTheirPosition) {
         EXPECT_NE(parsed.error().message.find(reason), std::string::npos) << parsed.error().message;
         EXPECT_TRUE(warnings.empty());
     }
+}
+
+TEST(ExhibitFile, TheAttractLoopAndTheRuleForScansWhilePlaying) {
+    std::vector<std::string> warnings;
+    const auto full = parse_exhibit_settings(
+        R"({"attract": {"videos": ["loop.mp4", "Ausstellung \u00e4.mp4"], "volume": 0.2, "show_logo": true},)"
+        R"( "while_playing": "switch"})",
+        warnings);
+    ASSERT_TRUE(full.ok()) << full.error().detailed();
+    EXPECT_EQ(full->attract, (AttractSettings{{"loop.mp4", "Ausstellung \u00e4.mp4"}, 0.2, true}));
+    EXPECT_EQ(full->while_playing, WhilePlaying::Switch);
+    EXPECT_TRUE(warnings.empty());
+
+    const std::pair<const char*, WhilePlaying> rules[] = {
+        {R"({})", WhilePlaying::Ignore},
+        {R"({"while_playing": "ignore"})", WhilePlaying::Ignore},
+        {R"({"while_playing": "restart"})", WhilePlaying::Restart},
+    };
+    for (const auto& [text, rule] : rules) {
+        const auto parsed = parse_exhibit_settings(text, warnings);
+        ASSERT_TRUE(parsed.ok()) << text;
+        EXPECT_EQ(parsed->while_playing, rule) << text;
+        EXPECT_EQ(parsed->attract, AttractSettings{}) << text;  // no videos: the loop is off
+    }
+
+    const std::pair<std::string, std::string> broken[] = {
+        {R"({"attract": {"videos": "loop.mp4"}})",
+         R"(invalid type for "attract.videos": expected an array, found a string at line 1, column 33)"},
+        {R"({"attract": {"videos": ["a.mp4", 2]}})",
+         R"(invalid type for "attract.videos": expected an array of strings, found integer 2 at line 1, column 34)"},
+        {R"({"attract": {"videos": [""]}})", R"("attract.videos" holds an empty name at line 1, column 26)"},
+        {R"({"attract": {"volume": 2}})", R"("attract.volume" must be from 0 to 1, found 2)"},
+        {R"({"attract": {"show_logo": 1}})", R"(invalid type for "attract.show_logo": expected a boolean)"},
+        {R"({"attract": []})", R"(invalid type for "attract": expected an object)"},
+        {R"({"while_playing": "skip"})",
+         R"("while_playing" must be "ignore", "switch" or "restart", found "skip" at line 1, column 24)"},
+        {R"({"while_playing": true})", R"(invalid type for "while_playing": expected a string)"},
+    };
+    for (const auto& [text, reason] : broken) {
+        SCOPED_TRACE(text);
+        const auto parsed = parse_exhibit_settings(text, warnings);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.error().message.find(reason), std::string::npos) << parsed.error().message;
+    }
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST(ExhibitFile, ReadingTheFileTurnsEverythingOffUnlessItIsGood) {
