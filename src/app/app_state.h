@@ -40,6 +40,9 @@ struct OpeningState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
     std::optional<PendingScan> scan{};
+    // Opened while a video picture was on screen: that picture stays, exactly
+    // as it was, until the new video's first one replaces it.
+    bool hold_picture = false;
     bool operator==(const OpeningState&) const = default;
 };
 

@@ -45,9 +45,16 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         outcome.picture_changed = drawn.uploaded || drawn.subtitles_changed;
         outcome.covers_window = drawn.covers_window;
         outcome.wake_at = drawn.next_due;
+        outcome.shown = shown_video(*playing, drawn);
+    } else if (opening && opening->hold_picture) {
+        // The last video's picture stays until the next one's first picture.
+        const VideoPanelOutcome drawn = video_panel_.hold(app.config.playback.scale_mode);
+        outcome.covers_window = drawn.covers_window;
+        outcome.shown = drawn.drew_picture ? ShownPicture{ShownKind::Held, held_play_} : ShownPicture{};
     } else if (opening && opening->tag.empty()) {
-        // Play-next: black between one video and the next, as at a video's end.
+        // Play-next with no picture to hold: black, as at a video's end.
         video_panel_.draw(nullptr, {}, app.config.playback.scale_mode, now, present_lead);
+        outcome.shown = ShownPicture{};
     } else {
         // Idle, admin, or a tag's video still opening: the idle screen stays
         // until the video's first picture is ready.
@@ -59,11 +66,29 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             video_panel_.release();
         }
         actions = draw_screen(app, now, outcome);
+        if (is_admin(app.state))
+            outcome.shown = ShownPicture{ShownKind::Admin};
+        else
+            outcome.shown = ShownPicture{app.idle_screen.show_logo ? ShownKind::Logo : ShownKind::Black};
     }
     apply_actions(app, actions);
     ++frames_run_;
     outcome.takes_clicks = std::holds_alternative<AdminState>(app.state);
     return outcome;
+}
+
+ShownPicture KioskFrame::shown_video(const PlayingState& playing, const VideoPanelOutcome& drawn) {
+    if (playing.started != play_started_ || playing.video_path != play_path_) {
+        ++plays_;
+        play_started_ = playing.started;
+        play_path_ = playing.video_path;
+    }
+    if (drawn.held) return ShownPicture{ShownKind::Held, held_play_};
+    if (!drawn.drew_picture) return ShownPicture{};
+    held_play_ = plays_;
+    // A play the app marks as nobody's (an attract loop) is to show as
+    // ShownKind::Attract here.
+    return ShownPicture{ShownKind::Video, plays_};
 }
 
 KioskFrame::ViewOptionsFor KioskFrame::follow_window(KioskApp& app) {
