@@ -17,9 +17,10 @@ namespace {
 // Videos converted to BGRA are converted to the size they take on screen, so
 // a picture larger than the window costs no more memory or upload than one
 // that fits.
-PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictures) {
+PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictures, bool loops) {
     PlayerOptions options;
     options.pictures = pictures;
+    options.looping = loops;
     options.shown_size = [mode, screen](int width, int height) {
         const auto covered = covered_pixels(mode, width, height, screen);
         return covered ? PictureSize{covered->first, covered->second} : PictureSize{width, height};
@@ -94,11 +95,12 @@ ShownPicture KioskFrame::shown_video(const PlayingState& playing, const VideoPan
 KioskFrame::ViewOptionsFor KioskFrame::follow_window(KioskApp& app) {
     const ImGuiIO& io = ImGui::GetIO();
     const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,
-                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures()};
+                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures(),
+                                app.config.playback.end_behavior != EndBehavior::PlayNextVideo};
     if (wanted != view_options_for_) {
         view_options_for_ = wanted;
         app.player.set_view_options(
-            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures));
+            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures, wanted.loops));
     }
     return wanted;
 }

@@ -36,6 +36,9 @@ private:
         float width = 0;
         float height = 0;
         PictureKind pictures{};
+        // Play-next replaces a video at its end: it never loops, so it never
+        // reads a pass ahead whose sound would be heard.
+        bool loops = true;
         bool operator==(const ViewOptionsFor&) const = default;
     };
 
