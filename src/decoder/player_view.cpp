@@ -152,7 +152,9 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     audio_codec_ = std::move(decoder.value());
     audio_stream_ = audio;
     audio_time_base_ = format->streams[audio]->time_base;
-    if (const AVStream* stream = format->streams[audio]; stream->duration > 0) {
+    // A length guessed from the bit rate does not say where the sound ends.
+    if (const AVStream* stream = format->streams[audio];
+        stream->duration > 0 && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         audio_end_ = static_cast<double>(first + stream->duration) * av_q2d(audio_time_base_) - start_time_;
     }

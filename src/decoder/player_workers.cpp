@@ -69,6 +69,10 @@ std::optional<SubtitleBitmap> subtitle_bitmap(const AVSubtitleRect& rect) {
     return bitmap;
 }
 
+// An encoder pads its last frame (AAC: up to 2048 samples); sound further
+// beyond the stream's stated end is real sound under a wrong length.
+constexpr double kAudioPaddingAtMost = 0.1;
+
 }  // namespace
 
 // --- Demux thread ---
@@ -444,7 +448,7 @@ bool PlayerViewImpl::emit_audio_frame(AVFrame& frame, uint64_t generation) {
     audio_next_pts_ = pts + static_cast<double>(converted) / out_rate_;
     mark_progress();
     int kept = converted;
-    if (audio_end_ && audio_next_pts_ > *audio_end_) {
+    if (audio_end_ && audio_next_pts_ > *audio_end_ && pts < *audio_end_ + kAudioPaddingAtMost) {
         // The last frame's padding is silence the file does not count: played,
         // it is a gap at every loop point.
         kept = std::clamp(static_cast<int>(std::lround((*audio_end_ - pts) * out_rate_)), 0, converted);
