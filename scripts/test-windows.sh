@@ -49,8 +49,9 @@ echo "windows: unit tests under Wine in $((SECONDS - tests_started)) s"
 # log, the picture drawn again when a window over it goes, the media check
 # of the video folder on and off, exhibit.json's volume with its ceiling and a
 # change of it gliding, its output chosen by name through WASAPI on a private
-# PulseAudio server, and last WM_CLOSE while playing and with a dialog open (a
-# clean quit, as the installer closes
+# PulseAudio server, play-next and a loop point without a black frame, and
+# last WM_CLOSE while playing and with a dialog open (a clean quit, as the
+# installer closes
 # the kiosk) and the end of the session (which ends Wine's services as well).
 # Wine starts a program in about a second: longer deadlines.
 # The services started above have no display, and a window the kiosk opens
@@ -98,6 +99,7 @@ e2e_started=$SECONDS
     test_attract.AttractLoop.test_hands_over_to_the_tagged_video_and_back_without_black_or_background \
     test_attract.AttractLoop.test_admin_mode_stops_the_loop_and_leaving_it_starts_it_again \
     test_sound_device.SoundDevice \
+    test_handovers.Handovers \
     test_stop_requests.WindowCloseRequest
 )
 echo "windows: end-to-end tests under Wine in $((SECONDS - e2e_started)) s"

@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     // on; not for operators.
     cli.add_flag("--media-check", args.media_check.enabled)->group("");
     cli.add_flag("--media-check-normalize", args.media_check.normalize)->group("");
+    // For the tests that must know what every frame on screen showed; not
+    // for operators.
+    cli.add_option("--presentation-log", args.presentation_log)->group("");
     // A malformed command line gets the parser's error and the usage text.
     cli.failure_message(CLI::FailureMessage::help);
     try {

@@ -46,8 +46,8 @@ struct OpeningState {
     std::string video_path;
     std::string tag;  // empty when play-next started the video
     std::optional<PendingScan> scan{};
-    // A video picture is on screen (the attract loop's, or the video this
-    // one replaces): it stays exactly as it is until the new first picture.
+    // Opened while a video picture was on screen: that picture stays, exactly
+    // as it was, until the new video's first one replaces it.
     bool hold_picture = false;
     bool operator==(const OpeningState&) const = default;
 };

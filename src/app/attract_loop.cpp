@@ -82,7 +82,10 @@ void attract_step(KioskApp& app) {
     const size_t count = app.exhibit.attract.videos.size();
     if (!idle->attract) {
         const auto& failed_at = app.attract_memory.failed_at;
-        if (failed_at && saturating_elapsed(*failed_at, app.effects.now()) < kAttractRetry) return;
+        if (failed_at && saturating_elapsed(*failed_at, app.effects.now()) < kAttractRetry) {
+            idle->hold_picture = false;  // no attract picture is coming to replace it
+            return;
+        }
         return start(app, *idle, app.attract_memory.next % count);
     }
     if (idle->attract->opening) return follow_open(app, *idle);

@@ -68,7 +68,7 @@ void play_next(KioskApp& app, const std::string& current_path) {
         note_play_error(app);
         return return_to_idle(app, true);
     }
-    app.state = OpeningState{path, "", std::nullopt};
+    app.state = OpeningState{path, "", std::nullopt, true};  // no black between the two
 }
 
 void video_step(KioskApp& app) {

@@ -125,6 +125,12 @@ Status PlayerViewImpl::attach_audio(AudioSink& sink) {
     audio_codec_ = std::move(decoder.value());
     audio_stream_ = audio;
     audio_time_base_ = format->streams[audio]->time_base;
+    // A length guessed from the bit rate does not say where the sound ends.
+    if (const AVStream* stream = format->streams[audio];
+        stream->duration > 0 && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        audio_end_ = static_cast<double>(first + stream->duration) * av_q2d(audio_time_base_) - start_time_;
+    }
     format->streams[audio]->discard = AVDISCARD_DEFAULT;
     ring_ = std::make_unique<AudioRing>(kAudioBlocks, kAudioBlockFrames, out_channels_, out_rate_);
 
@@ -207,7 +213,7 @@ PresentationClocks PlayerViewImpl::clocks(uint64_t generation, Instant now) cons
     clocks.wall = external_clock_;
     if (ring_) {
         clocks.sound = audio_clock_.get();
-        clocks.sound_done = audio_drained_.load() == generation && (ring_->drained() || !output_alive(now));
+        clocks.sound_done = audio_drained_.load() >= generation && (ring_->drained(generation) || !output_alive(now));
     }
     return clocks;
 }
@@ -232,12 +238,12 @@ QueueHead PlayerViewImpl::with_source(QueueHead head, bool drained, Instant now)
 }
 
 QueueHead PlayerViewImpl::look_at_queue(uint64_t generation, Instant now) {
-    const bool drained = video_drained_.load() == generation;  // before the queue: then all it had is queued
+    const bool drained = video_drained_.load() >= generation;  // before the queue: then all it had is queued
     return with_source(frames_.look(generation), drained, now);
 }
 
 QueueHead PlayerViewImpl::peek_at_queue(uint64_t generation, Instant now) const {
-    const bool drained = video_drained_.load() == generation;
+    const bool drained = video_drained_.load() >= generation;
     return with_source(frames_.peek(generation), drained, now);
 }
 
@@ -258,7 +264,7 @@ void PlayerViewImpl::update_end(Instant now) {
 FirstPicture PlayerViewImpl::first_picture() const {
     const uint64_t generation = generation_.load();
     // Read before the queue: a decoder that drained has queued all it had.
-    const bool gave_up = state_ != ViewState::Playing || video_drained_.load() == generation || seek_failed_.load() ||
+    const bool gave_up = state_ != ViewState::Playing || video_drained_.load() >= generation || seek_failed_.load() ||
                          stalled(steady_now());
     if (frames_.next_pts(generation)) return FirstPicture::Ready;
     return gave_up ? FirstPicture::None : FirstPicture::Pending;
@@ -291,6 +297,12 @@ std::shared_ptr<const VideoFrame> PlayerViewImpl::take_due_frame(Instant now) {
         if (!shown) return nullptr;  // cleared meanwhile: the view is going
         show(*shown, decision, dropped);
         presentation_ = after_showing(presentation_, shown->pts, shown->duration, now);
+        // The clock (and with it the sound) starts with the first picture
+        // when nothing holds it back, not a frame later: a loop's sound
+        // would wait that frame.
+        const auto after =
+            next_presentation(presentation_, peek_at_queue(generation, now), clocks(generation, now), now);
+        if (after.step == PresentationStep::StartClock) start_clock(after, generation, now);
         update_end(now);
         return shown;
     }
@@ -340,7 +352,7 @@ bool PlayerViewImpl::take_end() {
     update_end(steady_now());
     if (state_ != ViewState::EndOfStream) return false;
     const bool can_loop = options_.looping && !seek_failed_.load() && input_->seekable() &&
-                          produced_generation_.load() == generation_.load();
+                          produced_generation_.load() >= generation_.load();
     if (can_loop) {
         rewind();
     } else {
@@ -353,16 +365,21 @@ bool PlayerViewImpl::take_end() {
 }
 
 void PlayerViewImpl::rewind() {
-    const uint64_t generation = generation_.fetch_add(1) + 1;
-    frames_.clear();
+    bool read_ahead = false;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(demux_mutex_);
+        generation = generation_.fetch_add(1) + 1;
+        read_ahead = read_ahead_ == generation;
+        seek_requested_ = !read_ahead;
+    }
+    // What the next pass has queued already plays on; anything older goes
+    // as the queue is looked at.
+    if (!read_ahead) frames_.clear();
     subtitles_.clear(generation);
     external_clock_ = {};
     presentation_ = {};
-    {
-        std::lock_guard lock(demux_mutex_);
-        seek_requested_ = true;
-    }
-    demux_wake_.notify_all();
+    demux_wake_.notify_all();  // to seek, or to read the pass after the one read ahead
     mark_progress();
     state_ = ViewState::Playing;
 }

@@ -87,6 +87,10 @@ private:
 
     // Worker threads.
     void demux_loop();
+    // At the end of pass `generation`: goes back to the start and queues the
+    // next pass behind it, so a loop plays on without a gap. False when the
+    // view does not loop this way (then the rewind seeks).
+    bool read_next_pass_ahead(uint64_t generation);
     bool queues_have_enough() const;
     void decode_subtitle(AVPacket& packet, uint64_t generation);
     void video_loop();
@@ -129,7 +133,8 @@ private:
     // adds streams as it meets them) while the decoders run.
     AVRational video_time_base_{0, 1};
     AVRational audio_time_base_{0, 1};
-    double start_time_ = 0.0;  // seconds; subtracted so that pts start near 0
+    std::optional<double> audio_end_;  // where the sound stream says it ends; beyond: the encoder's padding
+    double start_time_ = 0.0;          // seconds; subtracted so that pts start near 0
     double frame_duration_ = 1.0 / 25.0;
     int rotation_ = 0;
     AVRational stream_aspect_{0, 1};  // the container's pixel shape; 0:1 when it gives none
@@ -152,6 +157,7 @@ private:
     int resampler_format_ = -1;
     std::vector<float> resampled_;  // audio thread
     double audio_next_pts_ = 0.0;   // audio thread
+    uint64_t sound_through_ = 0;    // device callback: the pass its sound went on into from the one before
 
     // --- Shared between threads: atomics or their own locks. ---
     std::atomic<uint64_t> generation_{1};           // written by the UI thread only
@@ -165,9 +171,16 @@ private:
     std::atomic<int64_t> last_progress_ns_{0};      // steady clock of the last packet, frame or sound
     std::atomic<int64_t> last_callback_ns_{0};      // steady clock of the last device callback
     std::atomic<uint64_t> next_frame_sequence_{1};
-    std::mutex demux_mutex_;  // guards seek_requested_
+    std::mutex demux_mutex_;  // guards seek_requested_ and read_ahead_
     std::condition_variable demux_wake_;
     bool seek_requested_ = false;
+    // The generation of the next pass, when the demuxer went back to the
+    // start at the end of a looping one and reads it already: the rewind
+    // then takes up what is queued instead of seeking.
+    uint64_t read_ahead_ = 0;
+    // The same generation, for the device callback: the sound goes on into
+    // that pass as soon as the one before is played out.
+    std::atomic<uint64_t> sound_follows_{0};
     PacketQueue video_packets_;
     PacketQueue audio_packets_;
     FrameQueue frames_{kVideoFrameQueue};

@@ -69,6 +69,10 @@ std::optional<SubtitleBitmap> subtitle_bitmap(const AVSubtitleRect& rect) {
     return bitmap;
 }
 
+// An encoder pads its last frame (AAC: up to 2048 samples); sound further
+// beyond the stream's stated end is real sound under a wrong length.
+constexpr double kAudioPaddingAtMost = 0.1;
+
 }  // namespace
 
 // --- Demux thread ---
@@ -94,25 +98,56 @@ bool PlayerViewImpl::seek_to_start() {
     return av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
+bool PlayerViewImpl::read_next_pass_ahead(uint64_t generation) {
+    // Subtitle cues are kept for one pass only; one pass ahead at most.
+    if (!options_.looping || subtitle_codec_ || !input_->seekable()) return false;
+    {
+        std::lock_guard lock(demux_mutex_);
+        if (seek_requested_ || generation != generation_.load()) return false;
+    }
+    if (!seek_to_start()) return false;
+    std::lock_guard lock(demux_mutex_);
+    if (seek_requested_) return false;  // rewound meanwhile: that rewind seeks again
+    video_packets_.advance(generation + 1);
+    audio_packets_.advance(generation + 1);
+    read_ahead_ = generation + 1;
+    sound_follows_.store(generation + 1);
+    return true;
+}
+
 void PlayerViewImpl::demux_loop() {
     AVFormatContext* format = input_->format();
     uint64_t generation = generation_.load();
     bool at_end = false;
+    // At the end of a pass read ahead, which the kiosk has not reached yet:
+    // the pass after it is read once the kiosk plays it.
+    bool read_ahead_later = false;
     PacketPtr packet(av_packet_alloc());
     while (!abort_.load()) {
         bool seek = false;
+        bool read_ahead_now = false;
         {
             std::unique_lock lock(demux_mutex_);
+            const auto caught_up = [&] { return read_ahead_later && generation_.load() == generation; };
             if (seek_requested_) {
                 seek_requested_ = false;
                 seek = true;
             } else if (at_end) {
-                demux_wake_.wait(lock, [&] { return seek_requested_ || abort_.load(); });
-                continue;
+                demux_wake_.wait(lock, [&] { return seek_requested_ || abort_.load() || caught_up(); });
+                if (seek_requested_ || !caught_up()) continue;
+                read_ahead_later = false;
+                read_ahead_now = true;
             } else if (queues_have_enough()) {
                 demux_wake_.wait_for(lock, kQueuesFullWait);
                 continue;
             }
+        }
+        if (read_ahead_now) {
+            if (read_next_pass_ahead(generation)) {
+                generation += 1;
+                at_end = false;
+            }
+            continue;
         }
         if (seek) {
             generation = generation_.load();
@@ -125,6 +160,7 @@ void PlayerViewImpl::demux_loop() {
             }
             if (subtitle_codec_) avcodec_flush_buffers(subtitle_codec_.get());
             at_end = false;
+            read_ahead_later = false;
             continue;
         }
 
@@ -139,6 +175,11 @@ void PlayerViewImpl::demux_loop() {
             if (code != AVERROR_EOF) logs::player().debug("Reading {} stopped: {}", path_, av_error_text(code));
             video_packets_.push(nullptr);
             if (audio_codec_) audio_packets_.push(nullptr);
+            if (read_next_pass_ahead(generation)) {
+                generation += 1;
+                continue;
+            }
+            read_ahead_later = options_.looping && generation > generation_.load();
             at_end = true;
             continue;
         }
@@ -217,9 +258,12 @@ void PlayerViewImpl::video_loop() {
     AvFramePtr frame(av_frame_alloc());
     uint64_t codec_generation = 0;
     while (auto item = video_packets_.pop()) {
-        if (item->generation != generation_.load()) continue;  // queued before a rewind
+        if (item->generation < generation_.load()) continue;  // queued before a rewind
         if (item->generation != codec_generation) {
-            if (codec_generation != 0) avcodec_flush_buffers(video_codec_.get());
+            if (codec_generation != 0) {
+                avcodec_flush_buffers(video_codec_.get());
+                shown_through_pts_.reset();  // the one-thread decoder showed only the first pass's start
+            }
             deinterlacer_->reset();
             codec_generation = item->generation;
             video_next_pts_ = 0.0;
@@ -285,7 +329,7 @@ bool PlayerViewImpl::emit_video_frame(AVFrame* frame, uint64_t generation, bool 
 }
 
 bool PlayerViewImpl::emit_picture(AVFrame& frame, AVRational time_base, uint64_t generation) {
-    if (generation != generation_.load()) return !abort_.load();
+    if (generation < generation_.load()) return !abort_.load();
     const double pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
                            ? seconds(frame.best_effort_timestamp, time_base) - start_time_
                            : video_next_pts_;
@@ -362,7 +406,7 @@ void PlayerViewImpl::audio_loop() {
     AvFramePtr frame(av_frame_alloc());
     uint64_t codec_generation = 0;
     while (auto item = audio_packets_.pop()) {
-        if (item->generation != generation_.load()) continue;
+        if (item->generation < generation_.load()) continue;
         if (item->generation != codec_generation) {
             if (codec_generation != 0) {
                 avcodec_flush_buffers(audio_codec_.get());
@@ -383,7 +427,7 @@ void PlayerViewImpl::audio_loop() {
 }
 
 bool PlayerViewImpl::emit_audio_frame(AVFrame& frame, uint64_t generation) {
-    if (generation != generation_.load()) return !abort_.load();
+    if (generation < generation_.load()) return !abort_.load();
     if (frame.sample_rate <= 0 || frame.nb_samples <= 0) return true;
     if (auto status = configure_resampler(frame); !status) {
         logs::player().debug("{}: {}", status.error().message, status.error().cause);
@@ -403,7 +447,14 @@ bool PlayerViewImpl::emit_audio_frame(AVFrame& frame, uint64_t generation) {
                            : audio_next_pts_;
     audio_next_pts_ = pts + static_cast<double>(converted) / out_rate_;
     mark_progress();
-    return write_audio(resampled_.data(), converted, pts, generation);
+    int kept = converted;
+    if (audio_end_ && audio_next_pts_ > *audio_end_ && pts < *audio_end_ + kAudioPaddingAtMost) {
+        // The last frame's padding is silence the file does not count: played,
+        // it is a gap at every loop point.
+        kept = std::clamp(static_cast<int>(std::lround((*audio_end_ - pts) * out_rate_)), 0, converted);
+    }
+    if (kept == 0) return true;
+    return write_audio(resampled_.data(), kept, pts, generation);
 }
 
 bool PlayerViewImpl::write_audio(const float* samples, int frames, double pts, uint64_t generation) {
@@ -412,8 +463,8 @@ bool PlayerViewImpl::write_audio(const float* samples, int frames, double pts, u
         AudioBlock* block = nullptr;
         while (!(block = ring_->writable())) {
             if (abort_.load()) return false;
-            if (generation != generation_.load()) return true;  // stale sound is not worth waiting for
-            if (!output_alive(steady_now())) return true;       // nobody plays it: don't stall the demuxer
+            if (generation < generation_.load()) return true;  // stale sound is not worth waiting for
+            if (!output_alive(steady_now())) return true;      // nobody plays it: don't stall the demuxer
             std::this_thread::sleep_for(kRingFullWait);
         }
         const int n = std::min(frames - done, ring_->block_frames());
@@ -438,19 +489,34 @@ void PlayerViewImpl::mix(float* out, int frames) {
         return;
     }
     const uint64_t generation = generation_.load();
-    if (pictures_started_.load() != generation && video_drained_.load() != generation) {
+    if (pictures_started_.load() != generation && video_drained_.load() < generation && sound_through_ != generation) {
         // Sound waits for the first picture, so a slow video decoder start does
         // not begin with a run of late, dropped pictures.
         std::memset(out, 0, static_cast<std::size_t>(frames * out_channels_) * sizeof(float));
         return;
     }
-    const MixedAudio mixed = ring_->read(out, frames, generation, options_.volume);
+    MixedAudio mixed = ring_->read(out, frames, generation, options_.volume);
+    uint64_t clock_generation = generation;
+    const uint64_t next = generation + 1;
+    if (mixed.frames < frames && sound_follows_.load() == next) {
+        // A loop read ahead: its sound follows this pass's last sample in
+        // the same buffer, as it follows in the file; the pictures catch up
+        // with it once the kiosk takes the end.
+        float* rest = out + static_cast<std::ptrdiff_t>(mixed.frames) * out_channels_;
+        const MixedAudio more = ring_->read(rest, frames - mixed.frames, next, options_.volume);
+        if (more.frames > 0) {
+            sound_through_ = next;
+            clock_generation = next;
+            mixed.frames += more.frames;
+            mixed.end_pts = more.end_pts;
+        }
+    }
     if (mixed.frames == 0) return;
     last_progress_ns_.store(steady_nanos(now));
     if (mixed.end_pts) {
         // What the device plays at `now` is behind this buffer by what it still holds.
         const double buffer_start = *mixed.end_pts - static_cast<double>(mixed.frames) / out_rate_;
-        audio_clock_.try_set(buffer_start - sink_->buffered_seconds(), generation, now);
+        audio_clock_.try_set(buffer_start - sink_->buffered_seconds(), clock_generation, now);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/metrics_writer.h"
 #include "app/play_events.h"
 #include "app/play_log_writer.h"
+#include "app/presentation_log.h"
 #include "common/atomic_file.h"
 #include "common/logging.h"
 #include "os/thread_priority.h"
@@ -260,6 +261,14 @@ private:
             return built.error();
         }
         app_ = std::move(built.value());
+        if (!args_.presentation_log.empty()) {
+            auto log = PresentationLog::open(args_.presentation_log);
+            if (log)
+                presentation_log_ = std::move(log.value());
+            else
+                logs::core().error("Failed to open presentation log: {}: {}", args_.presentation_log,
+                                   log.error().message);
+        }
         app_->player.set_wake(&wake_window_shell);  // a first picture shows without waiting for a tick
         if (notifier_) {
             keep_alive_during(app_->hooks.choose_image_file, *notifier_);
@@ -290,6 +299,7 @@ private:
         in_frame_ = true;
         FrameOutcome outcome = frame_->run(*app_, *all_keys, lead);
         in_frame_ = false;
+        frame_shows_ = outcome.shown;
         if (stop_requested()) outcome.quit = true;
         if (file_watching_) file_watching_->follow(*app_);
         if (shown_once_) {
@@ -307,6 +317,7 @@ private:
         if (!app_) return;
         app_->metrics->count_frame(finished - began);
         if (shown) note_frame_shown(*app_, finished);
+        if (shown && presentation_log_) presentation_log_->record(frame_shows_, finished);
     }
 
     // The player module loads once the logo is on screen. While the loader
@@ -349,6 +360,8 @@ private:
     std::unique_ptr<FileWatching> file_watching_;
     KeyPresses frame_keys_;
     std::unique_ptr<KioskFrame> frame_;
+    std::unique_ptr<PresentationLog> presentation_log_;  // null unless asked for
+    ShownPicture frame_shows_;                           // of the frame laid out last
     bool in_frame_ = false;
     bool shown_once_ = false;  // the first picture is on screen: background work may start
 };

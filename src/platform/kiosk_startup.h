@@ -25,6 +25,7 @@ struct Args {
     std::chrono::milliseconds metrics_interval = std::chrono::seconds(15);
     std::optional<PictureKind> video_pictures;  // none: what suits the GL renderer
     MediaCheckSettings media_check;             // off unless asked for
+    std::string presentation_log;               // each frame shown and what it showed; empty: none
 };
 
 // The media check's results, kept in the working folder: the video folder

@@ -72,6 +72,7 @@ public:
     }
 
     void set_gain(float gain) override { gain_.set(gain); }
+    void jump_gain(float gain) override { gain_.jump(gain); }
 
     void prefer_device(const std::string& name) override { wanted_ = name; }
 

@@ -27,10 +27,14 @@ MixedAudio AudioRing::read(float* out, int frames, uint64_t generation, float vo
     int filled = 0;
     while (filled < frames && r != w) {
         const AudioBlock& block = blocks_[r % blocks_.size()];
-        if (block.generation != generation) {  // left over from before a rewind
+        if (block.generation < generation) {  // left over from before a rewind
             ++r;
             read_offset_ = 0;
             continue;
+        }
+        if (block.generation > generation) {  // the next pass waits for its turn
+            reached_.store(block.generation, std::memory_order_release);
+            break;
         }
         const int n = std::min(frames - filled, block.frames - read_offset_);
         const float* src = block.samples.data() + static_cast<std::size_t>(read_offset_ * channels_);
@@ -53,8 +57,9 @@ MixedAudio AudioRing::read(float* out, int frames, uint64_t generation, float vo
     return mixed;
 }
 
-bool AudioRing::drained() const {
-    return read_.load(std::memory_order_acquire) == write_.load(std::memory_order_acquire);
+bool AudioRing::drained(uint64_t generation) const {
+    return reached_.load(std::memory_order_acquire) > generation ||
+           read_.load(std::memory_order_acquire) == write_.load(std::memory_order_acquire);
 }
 
 }  // namespace tessivo

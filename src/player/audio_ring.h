@@ -2,7 +2,8 @@
 // Resampled audio between the audio decoder thread (single producer) and the
 // device's mixing callback (single consumer). Lock-free: the callback never
 // blocks or allocates; every block is allocated up front. Blocks carry the
-// generation they were decoded under; the reader skips stale ones.
+// generation they were decoded under; the reader skips stale ones and stops
+// at newer ones (the next pass, decoded ahead).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,8 @@ public:
     // scaled by `volume`; silence for whatever the ring cannot supply.
     MixedAudio read(float* out, int frames, uint64_t generation, float volume);
 
-    // Every published block has been consumed.
-    bool drained() const;
+    // Every published block of `generation` and older ones has been consumed.
+    bool drained(uint64_t generation) const;
 
 private:
     std::vector<AudioBlock> blocks_;
@@ -51,6 +52,9 @@ private:
     std::atomic<std::size_t> write_{0};
     std::atomic<std::size_t> read_{0};
     int read_offset_ = 0;  // consumer only: frames already taken from the front block
+    // Set by the consumer: the generation of the block it stopped at, which
+    // lies after every block of the generations before it.
+    std::atomic<uint64_t> reached_{0};
 };
 
 }  // namespace tessivo

@@ -33,6 +33,8 @@ public:
     // Any thread: the level everything played is scaled by, reached by a
     // 50 ms glide from the current one so that no change clicks.
     virtual void set_gain(float gain) = 0;
+    // Any thread: the same level at once, for a change while nothing plays.
+    virtual void jump_gain(float gain) { set_gain(gain); }
     // The output to use: the first whose name contains `name` (as written),
     // else the default; empty: the default. Taken up by before_video().
     virtual void prefer_device(const std::string& /*name*/) {}

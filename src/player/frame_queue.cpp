@@ -25,7 +25,7 @@ bool FrameQueue::wait_for_room() {
 void FrameQueue::drop_stale(uint64_t generation) {
     State& s = *state_;
     const auto before = s.frames.size();
-    std::erase_if(s.frames, [&](const FramePtr& f) { return f->generation != generation; });
+    std::erase_if(s.frames, [&](const FramePtr& f) { return f->generation < generation; });
     if (s.frames.size() != before) s.room.notify_all();
 }
 
@@ -69,7 +69,7 @@ FramePtr FrameQueue::take_head(uint64_t generation) {
     {
         std::lock_guard lock(s.mutex);
         drop_stale(generation);
-        if (s.frames.empty()) return nullptr;
+        if (s.frames.empty() || s.frames.front()->generation != generation) return nullptr;
         taken = std::move(s.frames.front());
         s.frames.pop_front();
         id = s.next_handout++;
@@ -91,7 +91,7 @@ void FrameQueue::drop_head(uint64_t generation) {
     {
         std::lock_guard lock(state_->mutex);
         drop_stale(generation);
-        if (state_->frames.empty()) return;
+        if (state_->frames.empty() || state_->frames.front()->generation != generation) return;
         dropped = std::move(state_->frames.front());
         state_->frames.pop_front();
     }

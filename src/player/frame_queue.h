@@ -2,7 +2,8 @@
 // The few decoded pictures between the video decoder and the UI thread. The
 // decoder blocks while it is full; the UI thread looks at the head, takes or
 // drops it, and the queue drops frames of an older generation (left over
-// from before a rewind) as it looks.
+// from before a rewind) as it looks; those of a newer one (the next pass,
+// decoded ahead) wait behind the current pass's.
 // The picture just handed to the UI keeps its place until released or until
 // the UI asks again: the kiosk uploads it and lets go, and meanwhile the
 // decoder does not fill yet another buffer (8 MB at 1080p). A consumer that

@@ -13,6 +13,10 @@ OutputGain::OutputGain(int sample_rate, float initial)
       start_(initial) {}
 
 void OutputGain::apply(float* samples, int frames, int channels) {
+    if (jump_.exchange(false, std::memory_order_acquire)) {
+        current_ = heading_ = target_.load(std::memory_order_relaxed);
+        remaining_ = 0;
+    }
     const float target = target_.load(std::memory_order_relaxed);
     if (target != heading_) {
         heading_ = target;

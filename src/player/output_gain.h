@@ -14,6 +14,13 @@ public:
 
     // Any thread: the level to glide to.
     void set(float target) { target_.store(target, std::memory_order_relaxed); }
+    // Any thread: the level to be at from the next samples on, with no glide:
+    // for a level set while nothing is heard, which would otherwise glide
+    // over the first 50 ms of the next sound.
+    void jump(float target) {
+        target_.store(target, std::memory_order_relaxed);
+        jump_.store(true, std::memory_order_release);
+    }
     float target() const { return target_.load(std::memory_order_relaxed); }
 
     // Audio thread: scales `frames` interleaved frames at `samples` in place.
@@ -22,6 +29,7 @@ public:
 
 private:
     std::atomic<float> target_;
+    std::atomic<bool> jump_{false};
     const int ramp_frames_;
     // Audio thread only.
     float current_;

@@ -66,6 +66,13 @@ public:
         ready_.notify_all();
     }
 
+    // Moves to `generation` for the items pushed from now on, keeping those
+    // already queued (the end of one pass, read ahead of the next).
+    void advance(uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        generation_ = generation;
+    }
+
     // Wakes every waiter; push and pop fail from now on.
     void abort() {
         {

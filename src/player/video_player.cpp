@@ -150,7 +150,13 @@ void VideoPlayer::set_audio_device(const std::string& name) {
 }
 
 void VideoPlayer::update_gain() {
-    if (audio_) audio_->set_gain(volume_ * video_gain_);
+    if (!audio_) return;
+    // A glide only where a video is heard: set between videos, the level is
+    // there before the next one's first sample.
+    if (view_)
+        audio_->set_gain(volume_ * video_gain_);
+    else
+        audio_->jump_gain(volume_ * video_gain_);
 }
 
 void VideoPlayer::keep_audio_ready(Instant now) {

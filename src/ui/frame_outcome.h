@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 
+#include "app/shown_picture.h"
 #include "common/clock.h"
 
 namespace tessivo {
@@ -15,6 +16,7 @@ struct FrameOutcome {
     // An opaque picture covers every pixel of the window: clearing it first
     // would only be overwritten (a software renderer clears 8 MB a frame).
     bool covers_window = false;
+    ShownPicture shown;  // what the frame shows, should it go to the screen
 };
 
 }  // namespace tessivo

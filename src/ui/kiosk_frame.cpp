@@ -18,9 +18,10 @@ namespace {
 // Videos converted to BGRA are converted to the size they take on screen, so
 // a picture larger than the window costs no more memory or upload than one
 // that fits.
-PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictures) {
+PlayerOptions view_options(ScaleMode mode, const Rect& screen, PictureKind pictures, bool loops) {
     PlayerOptions options;
     options.pictures = pictures;
+    options.looping = loops;
     options.shown_size = [mode, screen](int width, int height) {
         const auto covered = covered_pixels(mode, width, height, screen);
         return covered ? PictureSize{covered->first, covered->second} : PictureSize{width, height};
@@ -50,15 +51,24 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
         outcome.picture_changed = drawn.uploaded || drawn.subtitles_changed;
         outcome.covers_window = drawn.covers_window;
         outcome.wake_at = drawn.next_due;
+        outcome.shown = shown_play(attract->started, attract->video_path, true, drawn);
     } else if (const auto* playing = std::get_if<PlayingState>(&app.state)) {
         const VideoPanelOutcome drawn =
             video_panel_.draw(app.player.view(), playing->started, app.config.playback.scale_mode, now, present_lead);
         outcome.picture_changed = drawn.uploaded || drawn.subtitles_changed;
         outcome.covers_window = drawn.covers_window;
         outcome.wake_at = drawn.next_due;
+        outcome.shown = shown_play(playing->started, playing->video_path, false, drawn);
+    } else if ((opening && opening->hold_picture) || (idle && idle->hold_picture)) {
+        // The last video's picture stays until the next one's first picture
+        // (a tagged video's, or the attract loop's on the way back).
+        const VideoPanelOutcome drawn = video_panel_.hold(app.config.playback.scale_mode);
+        outcome.covers_window = drawn.covers_window;
+        outcome.shown = drawn.drew_picture ? ShownPicture{ShownKind::Held, held_play_} : ShownPicture{};
     } else if (opening && opening->tag.empty()) {
-        // Play-next: black between one video and the next, as at a video's end.
+        // Play-next with no picture to hold: black, as at a video's end.
         video_panel_.draw(nullptr, {}, app.config.playback.scale_mode, now, present_lead);
+        outcome.shown = ShownPicture{};
     } else {
         // Idle, admin, or a tag's video still opening: the idle screen stays
         // until the video's first picture is ready.
@@ -70,6 +80,10 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             video_panel_.release();
         }
         actions = draw_screen(app, now, outcome);
+        if (is_admin(app.state))
+            outcome.shown = ShownPicture{ShownKind::Admin};
+        else
+            outcome.shown = ShownPicture{app.idle_screen.show_logo ? ShownKind::Logo : ShownKind::Black};
     }
     apply_actions(app, actions);
     ++frames_run_;
@@ -77,14 +91,29 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
     return outcome;
 }
 
+ShownPicture KioskFrame::shown_play(Instant started, const std::string& path, bool attract,
+                                    const VideoPanelOutcome& drawn) {
+    if (started != play_started_ || path != play_path_) {
+        ++plays_;
+        play_started_ = started;
+        play_path_ = path;
+    }
+    if (drawn.held) return ShownPicture{ShownKind::Held, held_play_};
+    if (!drawn.drew_picture) return ShownPicture{};
+    held_play_ = plays_;
+    // The attract loop's plays are nobody's: told apart from a visitor's.
+    return ShownPicture{attract ? ShownKind::Attract : ShownKind::Video, plays_};
+}
+
 KioskFrame::ViewOptionsFor KioskFrame::follow_window(KioskApp& app) {
     const ImGuiIO& io = ImGui::GetIO();
     const ViewOptionsFor wanted{app.config.playback.scale_mode, io.DisplaySize.x * io.DisplayFramebufferScale.x,
-                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures()};
+                                io.DisplaySize.y * io.DisplayFramebufferScale.y, video_panel_.pictures(),
+                                app.config.playback.end_behavior != EndBehavior::PlayNextVideo};
     if (wanted != view_options_for_) {
         view_options_for_ = wanted;
         app.player.set_view_options(
-            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures));
+            view_options(wanted.mode, Rect{0, 0, wanted.width, wanted.height}, wanted.pictures, wanted.loops));
     }
     return wanted;
 }

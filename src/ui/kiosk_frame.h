@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/kiosk_app.h"
 #include "input/key.h"
@@ -35,6 +36,9 @@ private:
         float width = 0;
         float height = 0;
         PictureKind pictures{};
+        // Play-next replaces a video at its end: it never loops, so it never
+        // reads a pass ahead whose sound would be heard.
+        bool loops = true;
         bool operator==(const ViewOptionsFor&) const = default;
     };
 
@@ -42,6 +46,8 @@ private:
     ViewOptionsFor follow_window(KioskApp& app);
     // The idle or admin screen, with the actions its widgets return.
     Actions draw_screen(KioskApp& app, Instant now, FrameOutcome& outcome);
+    // What a Playing frame shows; counts the plays as they start.
+    ShownPicture shown_play(Instant started, const std::string& path, bool attract, const VideoPanelOutcome& drawn);
     // Asks the fonts for every character the admin screen shows; false while
     // some are still to be baked.
     bool bake_admin_texts(const AdminState& admin, const Config& config);
@@ -51,6 +57,11 @@ private:
     std::optional<ViewOptionsFor> view_options_for_;
     LogoLoading logo_loading_;
     uint64_t frames_run_ = 0;
+    // Plays seen so far, the one seen last, and the play whose picture a hold keeps.
+    uint64_t plays_ = 0;
+    Instant play_started_{};
+    std::string play_path_;
+    uint64_t held_play_ = 0;
     // The admin lists whose every character the atlas held when last looked
     // at (where they lie and how long they are): a list of a million names is
     // not looked through again every frame. Any change of them moves or

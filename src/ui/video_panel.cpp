@@ -30,35 +30,57 @@ VideoPanelOutcome VideoPanel::draw(PlayerView* view, Instant started, ScaleMode 
     FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255), ImGuiWindowFlags_NoBackground);
     if (!view) return outcome;
     if (view != shown_view_ || started != shown_started_) {
-        texture_.forget_picture();  // a new video never shows an old picture
+        // A new video never shows an old picture, unless one was held for it.
+        if (!holding_) texture_.forget_picture();
         subtitles_.release();
         shown_view_ = view;
         shown_started_ = started;
     }
     const Instant on_screen = now + present_lead;
     outcome.uploaded = texture_.refresh(*view, on_screen);
+    if (outcome.uploaded) {
+        holding_ = false;
+        picture_width_ = view->width();
+        picture_height_ = view->height();
+    }
     if (const auto due = view->next_frame_due(on_screen)) outcome.next_due = *due - present_lead;
 
     const Rect area = panel.rect();
-    if (!texture_.empty()) {
-        const Rect r = video_rect(mode, view->width(), view->height(), area);
-        // Nothing is drawn where the shader would not build.
-        outcome.covers_window =
-            covers_whole(r, area) && (texture_.layout() == PixelLayout::Bgra || !yuv_draw_.failed());
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        if (texture_.layout() == PixelLayout::Bgra) {
-            const VideoTexture::Plane& picture = texture_.plane(0);
-            blit_.add(dl, picture.texture, picture.width, picture.height, r);
-        } else {
-            yuv_draw_.add(dl, texture_, r);
-        }
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    add_picture(dl, mode, area, outcome);
+    if (outcome.drew_picture && !holding_) {
+        const Rect r = video_rect(mode, picture_width_, picture_height_, area);
         outcome.subtitles_changed = subtitles_.add(dl, r, view->subtitle_images(on_screen));
         draw_subtitle(dl, area, view->subtitle_text(on_screen));
     }
     return outcome;
 }
 
+VideoPanelOutcome VideoPanel::hold(ScaleMode mode) {
+    VideoPanelOutcome outcome;
+    FullWindowPanel panel("video", IM_COL32(0, 0, 0, 255), ImGuiWindowFlags_NoBackground);
+    holding_ = !texture_.empty();
+    add_picture(ImGui::GetWindowDrawList(), mode, panel.rect(), outcome);
+    return outcome;
+}
+
+void VideoPanel::add_picture(ImDrawList* dl, ScaleMode mode, const Rect& area, VideoPanelOutcome& outcome) {
+    if (texture_.empty()) return;
+    const Rect r = video_rect(mode, picture_width_, picture_height_, area);
+    // Nothing is drawn where the shader would not build.
+    outcome.covers_window = covers_whole(r, area) && (texture_.layout() == PixelLayout::Bgra || !yuv_draw_.failed());
+    if (texture_.layout() == PixelLayout::Bgra) {
+        const VideoTexture::Plane& picture = texture_.plane(0);
+        blit_.add(dl, picture.texture, picture.width, picture.height, r);
+    } else {
+        yuv_draw_.add(dl, texture_, r);
+    }
+    outcome.drew_picture = true;
+    outcome.held = holding_;
+}
+
 void VideoPanel::prepare(int width, int height) {
+    holding_ = false;
     if (pictures() == PictureKind::Bgra) texture_.reserve(width, height);
 }
 
@@ -84,6 +106,7 @@ void VideoPanel::warm_up() {
 }
 
 void VideoPanel::release() {
+    holding_ = false;
     texture_.release();
     subtitles_.release();
     shown_view_ = nullptr;

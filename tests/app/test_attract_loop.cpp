@@ -164,6 +164,12 @@ TEST(AttractLoop, AVideoThatWillNotPlayLeavesTheLogoAndIsTriedAgain) {
         "error Attract video not found: " + video(fx, "loop.mp4") + "; showing the logo, trying again in 5 minutes";
     EXPECT_EQ(log.count(missing), 1);
 
+    // A tagged video's last picture, kept by a 0 ms fade, is not held for an
+    // attract that will not come until its retry.
+    fx->state = IdleState{.attract = std::nullopt, .hold_picture = true};
+    end_of_video_step(*fx);
+    EXPECT_FALSE(std::get<IdleState>(fx->state).hold_picture);
+
     fx.advance(kAttractRetry - 1s);
     end_of_video_step(*fx);
     fx.advance(1s);

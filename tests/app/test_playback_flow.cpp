@@ -293,8 +293,8 @@ TEST(EndOfVideo, PlayNextWalksTheFolderThenIdlesOrWraps) {
         fx.advance(1s);
 
         end_of_video_step(*fx);
-        EXPECT_EQ(fx->state, AppState(OpeningState{video(fx, "c.mp4"), "", std::nullopt}))
-            << "play-next starts videos without a tag";
+        EXPECT_EQ(fx->state, AppState(OpeningState{video(fx, "c.mp4"), "", std::nullopt, true}))
+            << "play-next starts videos without a tag, holding b.mp4's last picture";
         end_of_video_step(*fx);
         EXPECT_EQ(fx->state, AppState(PlayingState{video(fx, "c.mp4"), "", fx.clock, std::nullopt}));
         EXPECT_EQ(fx.effects.take_calls(), Calls{"play c.mp4"});

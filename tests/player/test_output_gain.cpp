@@ -59,6 +59,16 @@ TEST(OutputGain, AChangeDuringAGlideStartsFromWhereTheLevelIs) {
     EXPECT_LT(second[kRampFrames - 2], 1.0f);
 }
 
+TEST(OutputGain, AJumpIsThereFromTheFirstSampleAndEndsAGlide) {
+    OutputGain gain(kRate, 0.5f);
+    gain.jump(0.0f);
+    EXPECT_EQ(gains(gain, 64, 64), std::vector<float>(64, 0.0f)) << "nothing of the old level is heard";
+    gain.set(1.0f);
+    gains(gain, 100, 100);
+    gain.jump(0.25f);  // in the middle of a glide
+    EXPECT_EQ(gains(gain, kRampFrames, 256), std::vector<float>(kRampFrames, 0.25f));
+}
+
 TEST(OutputGain, SamplesAreScaledNotReplaced) {
     OutputGain gain(kRate, 0.25f);
     std::vector<float> samples{0.8f, -0.4f, 0.0f, 1.0f};

@@ -71,6 +71,36 @@ TEST(FrameQueue, TheHeadIsOfTheGenerationAndTakenOrDroppedInOrder) {
     EXPECT_FALSE(queue.take_head(2));
 }
 
+// A looping video's next pass is decoded while the current one still plays:
+// its pictures wait behind the current pass's and are there when it ends.
+TEST(FrameQueue, TheNextPassWaitsBehindTheCurrentOneAndIsKeptForIt) {
+    FrameQueue queue(8);
+    ASSERT_TRUE(queue.push(frame(1.96, 1)));
+    for (double pts : {0.00, 0.04}) ASSERT_TRUE(queue.push(frame(pts, 2)));
+
+    EXPECT_EQ(queue.look(1).pts, 1.96);
+    EXPECT_EQ(queue.look(1).next_pts, std::nullopt) << "the next pass is not this one's";
+    EXPECT_EQ(queue.take_head(1)->pts, 1.96);
+    EXPECT_EQ(queue.look(1).pts, std::nullopt);
+    EXPECT_FALSE(queue.take_head(1)) << "never a picture of the next pass for this one";
+    queue.drop_head(1);
+    EXPECT_EQ(queue.next_pts(2), 0.00) << "nothing of the next pass was dropped";
+
+    const QueueHead next = queue.look(2);
+    EXPECT_EQ(next.pts, 0.00);
+    EXPECT_EQ(next.next_pts, 0.04);
+}
+
+TEST(SerialQueue, AdvanceStampsLaterItemsAndKeepsThoseQueued) {
+    SerialQueue<int> queue;
+    queue.flush(3);
+    ASSERT_TRUE(queue.push(1));
+    queue.advance(4);
+    ASSERT_TRUE(queue.push(2));
+    EXPECT_EQ(queue.try_pop()->generation, 3u);
+    EXPECT_EQ(queue.try_pop()->generation, 4u);
+}
+
 TEST(FrameQueue, DecoderWaitsForRoomAndStaleFramesMakeRoom) {
     FrameQueue queue(2);
     ASSERT_TRUE(queue.push(frame(0.0, 1)));
@@ -183,8 +213,42 @@ TEST(AudioRing, ReaderSkipsStaleBlocksScalesAndPadsWithSilence) {
     EXPECT_EQ(out[0], 3.0f);
     EXPECT_EQ(out[2], 9.0f);
     EXPECT_EQ(out[10], 0.0f) << "underrun plays silence";
-    EXPECT_TRUE(ring.drained());
+    EXPECT_TRUE(ring.drained(2));
     EXPECT_FALSE(ring.read(out.data(), 2, 2, 1.0f).end_pts);
+}
+
+// The end of one pass, then the next one read ahead: the reader plays the
+// first to its last sample, leaves the second for its turn, and the first
+// counts as played out although the ring is not empty.
+TEST(AudioRing, ThePassReadAheadWaitsForItsTurn) {
+    AudioRing ring(4, 4, 2, 4);
+    const auto write = [&](float value, double pts, uint64_t generation) {
+        AudioBlock* block = ring.writable();
+        ASSERT_NE(block, nullptr);
+        std::fill(block->samples.begin(), block->samples.end(), value);
+        block->frames = 4;
+        block->pts = pts;
+        block->generation = generation;
+        ring.commit();
+    };
+    write(1.0f, 1.0, 1);
+    write(2.0f, 0.0, 2);
+    EXPECT_FALSE(ring.drained(1));
+
+    std::vector<float> out(6 * 2, -1.0f);
+    const MixedAudio tail = ring.read(out.data(), 6, 1, 1.0f);
+    EXPECT_EQ(tail.frames, 4);
+    EXPECT_EQ(out[7], 1.0f);
+    EXPECT_EQ(out[8], 0.0f) << "the next pass is not mixed into this one";
+    EXPECT_TRUE(ring.drained(1));
+    EXPECT_FALSE(ring.drained(2));
+
+    const MixedAudio next = ring.read(out.data(), 4, 2, 1.0f);
+    EXPECT_EQ(next.frames, 4);
+    EXPECT_EQ(out[0], 2.0f);
+    ASSERT_TRUE(next.end_pts);
+    EXPECT_DOUBLE_EQ(*next.end_pts, 1.0);
+    EXPECT_TRUE(ring.drained(2));
 }
 
 TEST(MediaClock, RunsInRealTimeAndIsUnknownForAnotherGeneration) {
