@@ -59,6 +59,8 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             video_panel_.release();
         }
         actions = draw_screen(app, now, outcome);
+        outcome.still = !opening && frames_run_ > 1 && is_idle(app.state) && actions.empty() && !outcome.hold_picture &&
+                        !app.idle_screen.notice_time && !logo_loading_.running_since();
     }
     apply_actions(app, actions);
     ++frames_run_;
