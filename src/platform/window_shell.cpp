@@ -27,9 +27,9 @@ namespace {
 
 // Vsync does not pace the loop on every machine (not under Xvfb): tick ourselves.
 constexpr auto TICK = std::chrono::microseconds(1'000'000 / 60);
-// A still screen sleeps until an event, a wake or what it said is due; this
-// tick only keeps the frame's polls going (a file read again, the update
-// check's answer, the audio device's retry).
+// A still screen sleeps until an event, a wake (a first picture, a file read
+// again) or what it said is due; this tick only keeps the frame's polls going
+// (the update check's answer, the audio device's retry, a font bake).
 constexpr auto STILL_TICK = std::chrono::milliseconds(250);
 constexpr auto MAX_LEAD = std::chrono::milliseconds(30);  // a stalled frame must not skew it
 
