@@ -20,7 +20,7 @@ same clips made by the ffmpeg tool, alternating runs, medians quoted.
    the player without sound (tessivo_player_bench --cycles).
 
 Usage: /usr/bin/python3 bench/playback_vs_ffplay.py [--only latency,cpu,sync,memory]
-       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4,
+       [--clips 1080p30.mp4,1080p60.mp4,2160p30.mp4] (of the cpu part; also 1366x768p30.mp4, 720p30.mp4, 576p25.mp4,
        2160p30-hdr10.mkv, which is HDR10, and 1080i25.ts, which is interlaced)
        [--latency-clips 1080p30.mp4,2160p30.mp4]
        [--bin build-bench/tessivo] [--bin-args "--video-pictures yuv"] [--before OTHER/tessivo] [--no-mpv]
@@ -58,6 +58,13 @@ CLIPS = {  # name: (ffmpeg input and filter arguments, video bit rate)
     # A width no multiple of 16 (1366 = 85 x 16 + 6): converted rows padded.
     "1366x768p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=1366x768:rate=30:duration=20",
                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "5M"),
+    # Smaller than the screen: scaled up to it.
+    "720p30.mp4": (["-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=20",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20"], "4M"),
+    # PAL widescreen: 720x576 of wide pixels (64:45), shown 1024x576 and scaled.
+    "576p25.mp4": (["-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=20",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20",
+                    "-vf", "setsar=64/45"], "2500k"),
     # HDR10: 10-bit HEVC in BT.2020 with PQ and its light levels, tone-mapped by the players.
     "2160p30-hdr10.mkv": (["-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10",
                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10"], "20M"),
@@ -71,7 +78,8 @@ CLIPS = {  # name: (ffmpeg input and filter arguments, video bit rate)
                        "-f", "lavfi", "-i", f"aevalsrc={BEEP}|{BEEP}:s=44100:d=60",
                        "-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.1)'"], "2M"),
 }
-DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "1366x768p30.mp4": 20, "2160p30-hdr10.mkv": 10,
+DURATION = {"1080p30.mp4": 20, "1080p60.mp4": 20, "2160p30.mp4": 10, "1366x768p30.mp4": 20, "720p30.mp4": 20,
+            "576p25.mp4": 20, "2160p30-hdr10.mkv": 10,
             "1080i25.ts": 20, "flashbeep.mp4": 60}
 # Clips coded otherwise than ENCODE.
 ENCODE_OF = {

@@ -19,7 +19,8 @@ std::optional<std::vector<std::string>> videos_in(const std::string& folder) {
 }  // namespace
 
 FileReloader::FileReloader(std::string config_path, std::string mapping_path, std::string video_directory,
-                           std::shared_ptr<KnownFileContents> known, std::string exhibit_path, bool exhibit_required)
+                           std::shared_ptr<KnownFileContents> known, std::string exhibit_path, bool exhibit_required,
+                           std::function<void()> on_ready)
     : config_path_(std::move(config_path)),
       mapping_path_(std::move(mapping_path)),
       config_(normal_absolute_path(config_path_)),
@@ -32,6 +33,7 @@ FileReloader::FileReloader(std::string config_path, std::string mapping_path, st
                         ? std::nullopt
                         : std::optional(version_of(read_exhibit_file(exhibit_path_, exhibit_required_).source))),
       known_(std::move(known)),
+      on_ready_(std::move(on_ready)),
       video_directory_(std::move(video_directory)),
       video_folder_(normal_absolute_path(video_directory_)),
       thread_([this] { run(); }) {}
@@ -101,6 +103,7 @@ void FileReloader::run() {
             const std::string folder = video_directory_;
             lock.unlock();
             reload(static_cast<Which>(which), folder);
+            if (on_ready_) on_ready_();
             lock.lock();
         }
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,10 +27,11 @@ public:
     static constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
 
     // `config_path` and `mapping_path` as the kiosk was given them;
-    // `exhibit_path` empty: no exhibit file is followed.
+    // `exhibit_path` empty: no exhibit file is followed. `on_ready`, called on
+    // this class's thread after each read, wakes a frame loop that sleeps.
     FileReloader(std::string config_path, std::string mapping_path, std::string video_directory,
-                 std::shared_ptr<KnownFileContents> known, std::string exhibit_path = {},
-                 bool exhibit_required = false);
+                 std::shared_ptr<KnownFileContents> known, std::string exhibit_path = {}, bool exhibit_required = false,
+                 std::function<void()> on_ready = {});
     // Drops what is still waiting and joins the thread.
     ~FileReloader();
     FileReloader(const FileReloader&) = delete;
@@ -63,6 +65,7 @@ private:
     const bool exhibit_required_;
     std::optional<FileVersion> exhibit_seen_;  // reloader thread only: what the last reading gave
     std::shared_ptr<KnownFileContents> known_;
+    const std::function<void()> on_ready_;
     std::array<std::optional<FileVersion>, kWhichCount> refused_;  // reloader thread only: last logged as bad
 
     std::mutex mutex_;

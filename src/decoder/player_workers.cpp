@@ -316,6 +316,15 @@ PictureSize PlayerViewImpl::converted_size(int width, int height, PictureSize di
     if (options_.shown_size) {
         const PictureSize wanted = options_.shown_size(display.width, display.height);
         shown = {std::clamp(wanted.width, 1, bound.width), std::clamp(wanted.height, 1, bound.height)};
+        // A software renderer copies a picture of the size shown but draws
+        // any other as a shaded quad, several times the decode's cost: BGRA
+        // pictures are enlarged here too, up to a 4K picture's pixels (what a
+        // 4K video already holds). The screen's shader scales YUV ones.
+        constexpr int64_t kMostEnlargedPixels = int64_t{4096} * 2160;
+        if (options_.pictures == PictureKind::Bgra && wanted.width >= 1 && wanted.height >= 1 &&
+            int64_t{wanted.width} * wanted.height <= kMostEnlargedPixels) {
+            shown = {std::max(shown.width, wanted.width), std::max(shown.height, wanted.height)};
+        }
     }
     return sideways ? PictureSize{shown.height, shown.width} : shown;
 }

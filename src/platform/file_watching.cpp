@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 #include "os/utf8_path.h"
+#include "platform/window_shell.h"
 
 namespace tessivo {
 namespace {
@@ -17,7 +18,7 @@ std::unique_ptr<FileWatching> FileWatching::start(KioskApp& app, const std::stri
     app.known_files->remember_file(app.config_path);
     app.known_files->remember_file(mapping_path);
     auto reloader = std::make_shared<FileReloader>(app.config_path, mapping_path, app.config.video_directory,
-                                                   app.known_files, exhibit_path, exhibit_required);
+                                                   app.known_files, exhibit_path, exhibit_required, &wake_window_shell);
     auto watcher = start_folder_watcher([reloader](const std::string& path) { reloader->changed(path); });
     if (!watcher) {
         logs::core().warn("Files changed by other programs take effect at the next start: {} ({})",

@@ -27,6 +27,10 @@ namespace {
 
 // Vsync does not pace the loop on every machine (not under Xvfb): tick ourselves.
 constexpr auto TICK = std::chrono::microseconds(1'000'000 / 60);
+// A still screen sleeps until an event, a wake (a first picture, a file read
+// again) or what it said is due; this tick only keeps the frame's polls going
+// (the update check's answer, the audio device's retry, a font bake).
+constexpr auto STILL_TICK = std::chrono::milliseconds(250);
 constexpr auto MAX_LEAD = std::chrono::milliseconds(30);  // a stalled frame must not skew it
 
 // A frame whose own work held up the screen and the reader this long is
@@ -324,11 +328,13 @@ void run_frames(const WindowOptions& options, const ShellCallbacks& callbacks, c
     bool running = true;
     Instant next_tick = steady_now();
     std::optional<Instant> wake_at;
+    std::optional<Instant> still_until;  // the screen is still: no tick before then
     std::optional<Instant> last_pointer_motion;
     while (running) {
         // Sleep until the next tick, something due, or input.
+        const Instant tick = still_until.value_or(next_tick);
         const PumpedEvents got =
-            events.pump(wake_at ? std::min(next_tick, *wake_at) : next_tick, video.window, options.fullscreen);
+            events.pump(wake_at ? std::min(tick, *wake_at) : tick, video.window, options.fullscreen);
         if (got.quit) running = false;
         if (got.uncovered) screen.picture_lost();
         if (got.pointer_moved) last_pointer_motion = got.pointer_moved;
@@ -344,6 +350,15 @@ void run_frames(const WindowOptions& options, const ShellCallbacks& callbacks, c
 
         const bool first = !screen.shown_any();
         const std::optional<Instant> swapped = screen.present_if_changed(outcome, frame_start, laid_out);
+        still_until.reset();
+        if (outcome.still && !swapped && got.keys.empty()) {
+            still_until = got.now + STILL_TICK;
+            // A pointer still shown is hidden on time.
+            const std::optional<Instant> hides =
+                last_pointer_motion ? std::optional(*last_pointer_motion + POINTER_AFTER_MOTION) : std::nullopt;
+            if (options.fullscreen && !outcome.takes_clicks && hides && *hides > got.now)
+                still_until = std::min(*still_until, *hides);
+        }
         if (swapped && first && callbacks.first_shown) callbacks.first_shown();
         if (callbacks.frame_finished)
             callbacks.frame_finished(frame_start, swapped.value_or(steady_now()), swapped.has_value());

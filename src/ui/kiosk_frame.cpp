@@ -84,6 +84,10 @@ FrameOutcome KioskFrame::run(KioskApp& app, const KeyPresses& keys, SteadyClock:
             outcome.shown = ShownPicture{ShownKind::Admin};
         else
             outcome.shown = ShownPicture{app.idle_screen.show_logo ? ShownKind::Logo : ShownKind::Black};
+        // An attract video on its way keeps the frames coming, as a playing one does.
+        outcome.still = !opening && frames_run_ > 1 && is_idle(app.state) && !(idle && idle->attract) &&
+                        actions.empty() && !outcome.hold_picture && !app.idle_screen.notice_time &&
+                        !logo_loading_.running_since();
     }
     apply_actions(app, actions);
     ++frames_run_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -54,6 +55,26 @@ TEST(FileReloader, ABurstOfChangesIsReadOnceItIsQuiet) {
     const auto& changed = std::get<Action::MappingFileChanged>(ready[0]);
     EXPECT_EQ(*changed.table, (Table{{"0000000004", "v.mp4"}}));  // the last version only
     EXPECT_EQ(*changed.sorted, (std::vector<std::pair<std::string, std::string>>{{"0000000004", "v.mp4"}}));
+}
+
+// A frame loop asleep on the idle screen learns of the read at once.
+TEST(FileReloader, EachReadWakesWhoeverWaitsForIt) {
+    test::ScratchFolder dir;
+    std::atomic<int> wakes{0};
+    FileReloader reloader{dir.path("config.json"),
+                          dir.path("mapping.json"),
+                          dir.path("videos"),
+                          std::make_shared<KnownFileContents>(),
+                          {},
+                          false,
+                          [&wakes] { ++wakes; }};
+    test::write_file(dir.path("mapping.json"), "{\"0000000001\": \"v.mp4\"}");
+    reloader.changed(dir.path("mapping.json"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(wakes.load(), 1);
+    EXPECT_EQ(reloader.take_ready().size(), 1u);  // read before the wake
 }
 
 TEST(FileReloader, OtherEntriesOfTheFoldersAreNotReadButVideosAreListed) {

@@ -269,15 +269,16 @@ struct ShownSizeCase {
     PictureSize frame;  // the pictures handed out
 };
 
-// Pictures are converted to the size they take on screen, never beyond their
-// own on either side, while the view keeps reporting the video's own size (the
-// screen places it by that).
+// BGRA pictures are converted to the size they take on screen, larger or
+// smaller, up to a 4K picture's pixels, while the view keeps reporting the
+// video's own size (the screen places it by that).
 TEST(PlayerView, PicturesAreConvertedToTheSizeTheyTakeOnScreen) {
     for (const auto& c : {ShownSizeCase{"fit into a smaller 16:9 screen", {240, 180}, {240, 180}},
                           ShownSizeCase{"no rule (native scale mode)", {0, 0}, {640, 480}},
-                          ShownSizeCase{"a larger screen does not enlarge", {1280, 960}, {640, 480}},
+                          ShownSizeCase{"a larger screen enlarges", {1280, 960}, {1280, 960}},
                           ShownSizeCase{"exactly half (4K on a full-HD screen)", {320, 240}, {320, 240}},
-                          ShownSizeCase{"each side on its own (stretch)", {1000, 120}, {640, 120}}}) {
+                          ShownSizeCase{"each side on its own (stretch)", {1000, 120}, {1000, 120}},
+                          ShownSizeCase{"beyond a 4K picture's pixels: its own size", {4096, 3072}, {640, 480}}}) {
         SCOPED_TRACE(c.what);
         PlayerOptions options;
         PictureSize asked_for;
