@@ -377,3 +377,14 @@ class KioskTestCase(unittest.TestCase):
         if os.environ.get("TESSIVO_E2E_VERBOSE"):
             print(f"\n--- kiosk log ({self.id()}) ---\n{self.kiosk.log()}")
         self.kiosk.cleanup()
+
+    def pixel_reader(self, x, y):
+        """A reader of one screen pixel, fast enough to sample at 50 Hz (a
+        screenshot takes too long for a 0.3 s picture)."""
+        from Xlib import X, display as xdisplay
+        root = xdisplay.Display(self.xvfb.display).screen().root
+
+        def read():
+            raw = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+            return raw[2], raw[1], raw[0]
+        return read

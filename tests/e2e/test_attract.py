@@ -26,15 +26,6 @@ class AttractLoop(KioskTestCase):
         k.focus()
         return k
 
-    def pixel_reader(self, x, y):
-        """One screen pixel, read fast enough to sample at 50 Hz."""
-        from Xlib import X, display as xdisplay
-        root = xdisplay.Display(self.xvfb.display).screen().root
-
-        def read():
-            raw = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
-            return raw[2], raw[1], raw[0]
-        return read
 
     @staticmethod
     def sample_until(read, colour, seen, what):

@@ -222,15 +222,6 @@ class Playback(KioskTestCase):
         k.wait_for_log("Stopping video playback")
         self.assertEqual(k.count("Video ended"), 1, "the end is noticed once")
 
-    def pixel_reader(self, x, y):
-        """A fast reader of one screen pixel (a screenshot takes too long for a 0.3 s picture)."""
-        from Xlib import X, display as xdisplay
-        root = xdisplay.Display(self.xvfb.display).screen().root
-
-        def read():
-            raw = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
-            return raw[2], raw[1], raw[0]
-        return read
 
     @staticmethod
     def colour_changes(read, changes):
