@@ -91,6 +91,20 @@ bool PlayerViewImpl::seek_to_start() {
     AVFormatContext* format = input_->format();
     if (!input_->seekable()) return false;
     const int64_t target = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+    if (audio_stream_ >= 0) {
+        // AAC starts with a priming packet before the file's start time: the
+        // decoder needs it to rebuild the first samples, or a pass begins with
+        // ~10 ms of silence. A seek by time lands after it (on the picture's
+        // time), so the rewind seeks the sound to its first packet instead.
+        AVStream* audio = format->streams[audio_stream_];
+        const AVIndexEntry* first = avformat_index_get_entry(audio, 0);
+        if (first && first->timestamp != AV_NOPTS_VALUE &&
+            av_rescale_q(first->timestamp, audio->time_base, AV_TIME_BASE_Q) < target &&
+            avformat_seek_file(format, audio_stream_, std::numeric_limits<int64_t>::min(), first->timestamp,
+                               first->timestamp, 0) >= 0) {
+            return true;
+        }
+    }
     if (avformat_seek_file(format, -1, std::numeric_limits<int64_t>::min(), target, std::numeric_limits<int64_t>::max(),
                            0) >= 0) {
         return true;

@@ -7,9 +7,12 @@ import threading
 import time
 import unittest
 
+import numpy as np
+
 from kiosk import KioskTestCase, close, make_clip, wait_until
 
 BLACK = (0, 0, 0)
+RATE = 44100  # the disk audio driver's, two channels of float
 COLOURS = {"red": (254, 0, 0), "green": (0, 128, 0), "blue": (0, 0, 254)}
 
 
@@ -119,6 +122,36 @@ class Handovers(KioskTestCase):
         self.assertEqual(set(frames[frames.index("video 1"):]), {"video 1"}, frames)
         seen = sampler.names()
         self.assertEqual(set(seen[seen.index("green"):]), {"green"}, seen)
+
+    def test_a_looping_video_sounds_on_through_its_loop_point(self):
+        k = self.kiosk
+        make_clip(k.path("videos") / "loop.mp4", color="green", seconds=0.5)
+        k.write("config.json", config(end_behavior="hold_last_frame"))
+        k.write("mapping.json", json.dumps({"0000000001": "loop.mp4"}))
+        k.start()
+        k.focus()
+        k.scan("0000000001")
+
+        def left():
+            return np.fromfile(k.audio_path, dtype="<f4")[0::2] if k.audio_path.exists() else np.zeros(0)
+
+        def heard():
+            loud = np.nonzero(np.abs(left()) > 1e-4)[0]
+            return loud[0] if len(loud) else None
+
+        # Four loop points of sound after the first sample.
+        wait_until(lambda: heard() is not None and len(left()) > heard() + 4.5 * RATE // 2,
+                   what="four loop points in the sound capture")
+        sound = left()
+        start = heard()
+        period = RATE // 2
+        for point in range(1, 5):
+            # Around each loop point: no run of silence a sine's zero crossing cannot explain.
+            around = np.abs(sound[start + point * period - 2000:start + point * period + 2000]) > 1e-4
+            quiet = np.nonzero(~around)[0]
+            runs = np.split(quiet, np.nonzero(np.diff(quiet) > 1)[0] + 1) if len(quiet) else []
+            longest = max((len(r) for r in runs), default=0)
+            self.assertLess(longest, RATE // 1000, f"silent for {longest} samples at loop point {point}")
 
 
 if __name__ == "__main__":
