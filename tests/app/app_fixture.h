@@ -165,4 +165,7 @@ struct AppFixture {
     void advance(std::chrono::milliseconds ms) { clock += ms; }
 };
 
+// A video's path in the fixture's folder, as the reducer builds it.
+inline std::string video(const AppFixture& fx, const std::string& name) { return fx.dir.path("videos/" + name); }
+
 }  // namespace tessivo::testing

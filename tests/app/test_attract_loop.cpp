@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using testing::AppFixture;
 using Calls = std::vector<std::string>;
 
-std::string video(const AppFixture& fx, const std::string& name) { return fx.dir.path("videos/" + name); }
+using testing::video;
 
 ExhibitSettings attract_of(std::vector<std::string> videos) {
     ExhibitSettings exhibit;

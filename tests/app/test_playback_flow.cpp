@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using testing::AppFixture;
 using Calls = std::vector<std::string>;
 
-std::string video(const AppFixture& fx, const std::string& name) { return fx.dir.path("videos/" + name); }
+using testing::video;
 
 // `name`, started by tag 0000000001, playing as the end-of-video step sees it
 // in the frame its end is reached.
